@@ -48,43 +48,40 @@ const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
     return lists ? lists->FindRepoInfoByDeal(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)) : nullptr;
 }
 
-// What the terminal holds of the requested repo deals, taken while they
-// are there: the report reads nothing else of them.
-std::vector<dealreport::RepoDealFacts> RepoDeals(const TDealReports::Deals& deals) {
-    std::vector<dealreport::RepoDealFacts> facts;
-    TSession* session = CurrentSession();
-    for (const auto& [gid, number] : deals) {
-        const TItemGroup* group = FindGroup(static_cast<std::uint32_t>(gid));
-        if (!group) continue;
-        for (const TItem* item : group->Items()) {
-            const auto* deal = dynamic_cast<const TRepoDeal*>(item);
-            if (!deal || deal->Serial != static_cast<std::uint32_t>(number)) continue;
-            dealreport::RepoDealFacts f;
-            f.serial = deal->Serial;
-            f.account = deal->DealAccountName();
-            f.sell = deal->Direction != 0;
-            f.closingLeg = deal->IsClosingLeg();
-            f.state = deal->DealState();
-            if (session)
-                if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal->PartnerFirmId)))
-                    f.counterparty = firm->FirmNickName();
-            if (const TRepoInfo* info = ObligationOf(*deal)) {
-                dealreport::RepoDealFacts::Obligation o;
-                o.riskLevel = info->RiskLevel;
-                o.paidSeller = info->SellerCompPaid;
-                o.paidBuyer = info->BuyerCompPaid;
-                // Without its payments the obligation's sums are not known.
-                try {
-                    o.percentSeller = info->SumSellerKPPercent();
-                    o.percentBuyer = info->SumBuyerKPPercent();
-                } catch (const std::exception&) {
+// The requested repo deal of a number on a trade account as the terminal
+// holds it now; a deal it does not hold is told with a box.
+dealreport::RepoDealLookup RepoDeals(const TDealReports::Deals& deals) {
+    return [deals](std::int64_t serial, const std::string& account) -> std::optional<dealreport::RepoDealFacts> {
+        TSession* session = CurrentSession();
+        for (const auto& [gid, number] : deals) {
+            // Only the requested deals are searched.
+            const TItemGroup* group = number == serial ? FindGroup(static_cast<std::uint32_t>(gid)) : nullptr;
+            if (!group) continue;
+            for (const TItem* item : group->Items()) {
+                const auto* deal = dynamic_cast<const TRepoDeal*>(item);
+                if (!deal || static_cast<std::int64_t>(deal->Serial) != serial || deal->DealAccountName() != account)
+                    continue;
+                dealreport::RepoDealFacts f;
+                f.serial = deal->Serial;
+                f.account = deal->DealAccountName();
+                f.sell = deal->Direction != 0;
+                f.closingLeg = deal->IsClosingLeg();
+                f.state = deal->DealState();
+                if (session)
+                    if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal->PartnerFirmId)))
+                        f.counterparty = firm->FirmNickName();
+                if (const TRepoInfo* info = ObligationOf(*deal)) {
+                    // An obligation without its payments raises here.
+                    f.obligation = dealreport::RepoDealFacts::Obligation{info->RiskLevel, info->SellerCompPaid,
+                                                                         info->BuyerCompPaid, info->SumSellerKPPercent(),
+                                                                         info->SumBuyerKPPercent()};
                 }
-                f.obligation = o;
+                return f;
             }
-            facts.push_back(std::move(f));
         }
-    }
-    return facts;
+        MsgBox("NULL in getReportTRepoDeal");
+        return std::nullopt;
+    };
 }
 
 std::string MarketName(std::int32_t market) {
@@ -117,47 +114,54 @@ void TDealReports::Receive(TLetter& letter) {
         request = std::move(sent_.front());
         sent_.pop_front();
     }
-    std::string path;
-    try {
-        incomingfile image(letter);
-        const std::int32_t market = letter.Packet().GetLong();
-        const std::int32_t count = letter.Packet().GetLong();
-        // The sort files live beside the documents under these names.
-        if (image.Name() == "_sort" || image.Name() == "_repo_sort")
-            throw IOFileException("A deal report may not be named " + image.Name());
-        image.getLines(true);
-        image.setFolder(DataFolderPath(DF_DealSign));
-        image.save();
-        path = image.getFullName();
-        WriteLog("Deal report received: " + path + ", market " + std::to_string(market) + ", " +
-                 std::to_string(count) + " deals");
-        dealreport::Report report;
-        switch (dealreport::KindOf(market, image.Name())) {
-        case dealreport::Kind::AutoRepo:
-            report = dealreport::ReadAutoRepoReport(image.Lines(), count, RepoDeals(request.deals));
-            break;
-        case dealreport::Kind::Repo:
-            report = dealreport::ReadRepoReport(image.Lines(), market, count, RepoDeals(request.deals));
-            // The repo report shows when its document came.
-            report.date = TodayText();
-            report.time = CurTimeText();
-            break;
-        case dealreport::Kind::Online:
-            report = dealreport::ReadOnlineReport(image.Lines(), market, count, Partners(request.deals));
-            break;
-        }
-        // Each deal of the document that is not among the requested deals
-        // the terminal holds has its row read from the document alone.
-        for (int i = 0; i < report.unmatchedDeals; ++i) MsgBox("NULL in getReportTRepoDeal");
-        // The sorted rows for other programs, replaced whole; one that
-        // cannot be written leaves the last one in place, unreported.
-        if (!report.sortFileName.empty())
-            WriteFileAtomically(DataFolderPath(DF_DealSign) + report.sortFileName, report.sortFile);
-        windows_.ShowReport(std::move(report), path, MarketName(market));
-    } catch (const std::exception& e) {
-        // The connection goes on; the document, once stored, stays.
-        MsgBox(e.what());
+    // What fails here leaves to the frame's exception guard: the file
+    // unit's errors drop the connection, the document's own are logged.
+    incomingfile image(letter);
+    const std::int32_t market = letter.Packet().GetLong();
+    const std::int32_t count = letter.Packet().GetLong();
+    // The sort files live beside the documents under these names.
+    if (image.Name() == "_sort" || image.Name() == "_repo_sort")
+        throw IOFileException("A deal report may not be named " + image.Name());
+    image.getLines(true);
+    image.setFolder(DataFolderPath(DF_DealSign));
+    image.save();
+    const std::string path = image.getFullName();
+    const std::vector<std::string>& lines = image.Lines();
+    dealreport::Report report;
+    switch (dealreport::KindOf(market, image.Name())) {
+    case dealreport::Kind::AutoRepo:
+        report = dealreport::ReadAutoRepoReport(lines, count, RepoDeals(request.deals));
+        break;
+    case dealreport::Kind::Repo: {
+        dealreport::RepoReport repo = dealreport::ReadRepoReport(lines, market, count);
+        WriteSortFile(repo);
+        // The repo report shows when its document came.
+        repo.date = TodayText();
+        repo.time = CurTimeText();
+        const dealreport::RepoDealLookup deals = RepoDeals(request.deals);
+        dealreport::StartRepoPrint(repo, deals);
+        dealreport::PrintRepoReport(repo, lines, deals);
+        report = std::move(repo);
+        break;
     }
+    case dealreport::Kind::Online: {
+        dealreport::OnlineReport online = dealreport::ReadOnlineReport(lines, market, count);
+        WriteSortFile(online);
+        dealreport::PrintOnlineReport(online, lines, Partners(request.deals));
+        report = std::move(online);
+        break;
+    }
+    }
+    windows_.ShowReport(std::move(report), path, MarketName(market));
+}
+
+void TDealReports::WriteSortFile(const dealreport::Report& report) {
+    // The sorted rows for other programs, replaced whole. One that cannot
+    // be written goes unreported and leaves the last one in place; without
+    // one the report cannot go on.
+    const std::string path = DataFolderPath(DF_DealSign) + report.sortFileName;
+    if (!WriteFileAtomically(path, report.sortFile) && !fileExists(path))
+        throw IOFileException("outgoingfile: File not found: " + path);
 }
 
 dealreport::SignatureStatus TDealReports::CheckSignature(const std::string& path) {

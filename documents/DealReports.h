@@ -64,6 +64,9 @@ private:
         Deals deals;
     };
 
+    //! Writes the sort file of a report beside the documents.
+    static void WriteSortFile(const dealreport::Report& report);
+
     TProtocol& protocol_;
     KeyState& keys_;
     std::function<ICertificateForm&()> certificates_;

@@ -24,7 +24,7 @@
 #include "ui/QtText.h"
 
 //! The grid's rows: number, status (hidden), trade account, instrument or
-//! money, current and new incoming value; rows whose values differ in red.
+//! money, current and new incoming value, all in black text.
 class TPositionsTable final : public QAbstractTableModel {
 public:
     explicit TPositionsTable(const positions::TPositionsModel& model, QObject* parent)
@@ -36,7 +36,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= model_.RowCount()) return {};
         const positions::TRow& row = model_.Row(index.row());
-        if (role == Qt::ForegroundRole) return row.status == 'D' ? QColor(Qt::red) : QColor(Qt::black);
+        // A row whose values differ is given the red font first, but every
+        // cell's text is drawn in black after it.
+        if (role == Qt::ForegroundRole) return QColor(Qt::black);
         if (role == Qt::TextAlignmentRole && index.column() >= 4)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};

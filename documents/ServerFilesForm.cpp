@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
@@ -89,7 +90,7 @@ void TFServerFilesPDF::Prepare(bool versions) {
     // the list and asks once more, the second answer replacing the first.
     FileMonthCalendar->setSelectedDate(QDate::currentDate());
     BitBtnRefreshClick();
-    ListBoxFilesNames->clear();
+    ClearList();
     BitBtnRefreshClick();
 }
 
@@ -106,9 +107,7 @@ void TFServerFilesPDF::Open(bool versions) {
 }
 
 void TFServerFilesPDF::BitBtnRefreshClick() {
-    ListBoxFilesNames->clear();
-    EditRepName->clear();
-    BitBtnGet->setEnabled(false);
+    ClearList();
     const serverfiles::Listing listing =
         serverfiles::ListingOf(Type(), host_.PaddedFirm(), Ymd(FileMonthCalendar->selectedDate()));
     MainGroupBox->setTitle(Q(listing.caption));
@@ -119,9 +118,16 @@ void TFServerFilesPDF::BitBtnRefreshClick() {
 
 void TFServerFilesPDF::ShowFileList(const std::vector<std::string>& entries) {
     const serverfiles::Names listed = serverfiles::ListedNames(entries, serverFolder_);
-    ListBoxFilesNames->clear();
+    ClearList();
     for (const std::string& name : listed.names) ListBoxFilesNames->addItem(Q(name));
     serverFolder_ = listed.folder;
+}
+
+void TFServerFilesPDF::ClearList() {
+    // Emptying the list is no choice of an entry: Get and the description
+    // stay as they are.
+    const QSignalBlocker quiet(ListBoxFilesNames);
+    ListBoxFilesNames->clear();
 }
 
 void TFServerFilesPDF::ListBoxFilesNamesClick() {
@@ -156,9 +162,12 @@ void TFServerFilesPDF::SectionArrived(int received, int count) {
 
 void TFServerFilesPDF::DownloadEnded(const std::string& localPath) {
     downloading_ = false;
+    // A download that stopped short leaves the buttons as they are: an
+    // entry chosen again offers Get.
+    if (localPath.empty()) return;
+    // A received file leaves the list of the undelivered ones.
+    BitBtnRefreshClick();
     ProgressBarFileRecieved->setValue(0);
     BitBtnRefresh->setEnabled(true);
-    // A received file leaves the list of the undelivered ones.
-    if (!localPath.empty()) BitBtnRefreshClick();
-    else ListBoxFilesNamesClick();
+    BitBtnGet->setEnabled(true);
 }

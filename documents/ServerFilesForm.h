@@ -52,7 +52,8 @@ public:
     //! A section is in.
     void SectionArrived(int received, int count);
     //! The download ended: complete (the local file; the list is asked
-    //! again) or dropped (empty).
+    //! again and Refresh and Get are enabled) or dropped (empty; the
+    //! buttons stay as they are).
     void DownloadEnded(const std::string& localPath);
     bool Downloading() const { return downloading_; }
     //! The calendar's date and the kind of listing chosen.
@@ -74,6 +75,8 @@ public:
     void BitBtnGetClick();
 
 private:
+    //! Empties the list without choosing anything.
+    void ClearList();
     int Type() const;
     std::string Selected() const;
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::map<std::uint32_t, std::string> partners = {{1, "BETA"}, {104, "Альфа"}};
     // Requested repo deals: an opening sale not done with its obligation,
-    // a closing purchase whose obligation's payments are not known.
+    // a closing purchase whose obligation holds zeros.
     std::vector<dealreport::RepoDealFacts> deals(2);
     deals[0] = {1, "ALFA-R", true, false, 4, "BETA", dealreport::RepoDealFacts::Obligation{1.5, 10, 20, 0.1, 0.2}};
     deals[1] = {2, "ALFA-R", false, true, 0, "", dealreport::RepoDealFacts::Obligation{}};
@@ -53,13 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t rows = 0;
     try {
         if (layout == 0) {
-            const dealreport::OnlineReport online = dealreport::ReadOnlineReport(lines, market, count, partners);
+            dealreport::OnlineReport online = dealreport::ReadOnlineReport(lines, market, count);
+            dealreport::PrintOnlineReport(online, lines, partners);
             rows = online.rows.size();
             report = online;
         } else if (layout == 1) {
-            report = dealreport::ReadAutoRepoReport(lines, count, deals);
+            report = dealreport::ReadAutoRepoReport(lines, count, dealreport::FactsLookup(deals));
         } else {
-            report = dealreport::ReadRepoReport(lines, market, count, deals);
+            dealreport::RepoReport repo = dealreport::ReadRepoReport(lines, market, count);
+            dealreport::PrintRepoReport(repo, lines, dealreport::FactsLookup(deals));
+            report = repo;
         }
     } catch (const Exception& e) {
         // The errors a document can end with: the line list's range, the
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(IsValidUtf8(std::string(what)));
         Check(what.find("поврежден") != std::string_view::npos || what.find("damaged") != std::string_view::npos ||
               what.rfind("List index out of bounds (", 0) == 0 || what == "Range check error" ||
-              what.find("' is not a valid ") != std::string_view::npos);
+              what.find("' is not a valid ") != std::string_view::npos || what == "Invalid floating point operation");
         return 0;
     }
     Check(count >= 0 && count <= dealreport::kMaxDeals);

@@ -75,7 +75,8 @@ void TGraf::DefineColumns() {
 
 void TGraf::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    if (mode == ReadChange) return;
+    // Every letter of a point reaches the chart, a change too: it is drawn
+    // as a further deal with the stored price and volume.
     if (TInstrument* instrument = InstrumentOf(InstrumentId)) instrument->AddDealPoint(Price, Volume, Time);
 }
 

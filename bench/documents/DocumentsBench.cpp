@@ -47,10 +47,23 @@ void PaintToPdf(const TFormDealSign& form, const QString& pdf) {
     form.PaintPages(writer);
 }
 
+// A report read as it arrives and through its print pass.
+dealreport::OnlineReport OnlineReport(const std::vector<std::string>& lines, int n) {
+    dealreport::OnlineReport r = dealreport::ReadOnlineReport(lines, 5, n);
+    dealreport::PrintOnlineReport(r, lines, {});
+    return r;
+}
+dealreport::RepoReport RepoReport(const std::vector<std::string>& lines, int n,
+                                  const std::vector<dealreport::RepoDealFacts>& facts) {
+    dealreport::RepoReport r = dealreport::ReadRepoReport(lines, 7, n);
+    dealreport::PrintRepoReport(r, lines, dealreport::FactsLookup(facts));
+    return r;
+}
+
 void BM_DealReportRead(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<std::string> lines = ReportLines(n);
-    for (auto _ : state) benchmark::DoNotOptimize(dealreport::ReadOnlineReport(lines, 5, n, {}));
+    for (auto _ : state) benchmark::DoNotOptimize(OnlineReport(lines, n));
 }
 BENCHMARK(BM_DealReportRead)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -61,7 +74,7 @@ void BM_DealReportRender(benchmark::State& state) {
     testenv::TempDir dir("dealbench");
     const QString pdf = QString::fromStdString(dir.path() + "report.pdf");
     for (auto _ : state) {
-        PaintToPdf(TFormDealSign(dealreport::ReadOnlineReport(lines, 5, n, {}), "R5_1", "Рынок акций"), pdf);
+        PaintToPdf(TFormDealSign(OnlineReport(lines, n), "R5_1", "Рынок акций"), pdf);
     }
 }
 BENCHMARK(BM_DealReportRender)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -100,7 +113,7 @@ void BM_RepoDealReportRender(benchmark::State& state) {
     testenv::TempDir dir("repobench");
     const QString pdf = QString::fromStdString(dir.path() + "report.pdf");
     for (auto _ : state) {
-        PaintToPdf(TFormDealSign(dealreport::ReadRepoReport(lines, 7, n, facts), "R7_1_repo", "Рынок репо"), pdf);
+        PaintToPdf(TFormDealSign(RepoReport(lines, n, facts), "R7_1_repo", "Рынок репо"), pdf);
     }
 }
 BENCHMARK(BM_RepoDealReportRender)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -109,7 +122,7 @@ void BM_RepoDealReportRead(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<dealreport::RepoDealFacts> facts;
     const std::vector<std::string> lines = RepoReportLines(n, facts);
-    for (auto _ : state) benchmark::DoNotOptimize(dealreport::ReadRepoReport(lines, 7, n, facts));
+    for (auto _ : state) benchmark::DoNotOptimize(RepoReport(lines, n, facts));
 }
 BENCHMARK(BM_RepoDealReportRead)->Arg(200)->Unit(benchmark::kMillisecond);
 

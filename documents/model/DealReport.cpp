@@ -203,8 +203,7 @@ const std::vector<std::array<const char*, 2>>& DealColumns() {
     return columns;
 }
 
-OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
-                              const std::map<std::uint32_t, std::string>& partners) {
+OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count) {
     CheckCount(count);
     OnlineReport r;
     r.kind = Kind::Online;
@@ -214,7 +213,6 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
     std::vector<std::string*> participants;
     for (DealInfo& row : r.rows) participants.push_back(&row.text[lParticipant]);
     TakeConfirmer(r, participants);
-    r.signatureLines = SignatureLines(lines);
     r.subtitle = count == 1 ? "Он-лайн отчет по отдельной сделке" : "Он-лайн отчет по сделкам";
     if (market == kConcludedMarket) {
         r.legend1 = "Статус сделки: СЗ - сделка заключена";
@@ -233,17 +231,19 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
 
     // Ascending by participant, instrument, deal number and operation, each
     // compared as Windows-1251 bytes (deal numbers too, as texts).
-    std::stable_sort(r.rows.begin(), r.rows.end(), [](const DealInfo& a, const DealInfo& b) {
-        for (int k : {lParticipant, lInstrument, lSerial, lOperation}) {
-            const int c = a.text[k].compare(b.text[k]);
-            if (c != 0) return c < 0;
-        }
-        return false;
-    });
+    ExchangeSort(r.rows, {lParticipant, lInstrument, lSerial, lOperation},
+                 [](const DealInfo& row, int k) -> const std::string& { return row.text[static_cast<std::size_t>(k)]; });
     r.sortFileName = "_sort";
     for (const DealInfo& row : r.rows)
         for (const std::string& text : row.text) r.sortFile += text + "\r\n";
+    return r;
+}
 
+void PrintOnlineReport(OnlineReport& report, const std::vector<std::string>& lines,
+                       const std::map<std::uint32_t, std::string>& partners) {
+    OnlineReport& r = report;
+    const std::int32_t market = r.market;
+    r.bands.clear();
     const std::string ok = Cp1251("ОК");
     std::int64_t quantitySum = 0;
     double volumeSum = 0;
@@ -260,17 +260,19 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
         if (i > 0 && newInstrument) total(r.rows[i - 1].text[lInstrument]);
         if (newParticipant) r.bands.push_back({Band::Participant, {Utf8(row.text[lParticipant])}});
         std::string partner = "-";
-        std::int64_t serial = 0;
-        if (ReadWhole(row.text[lSerial], serial) && serial >= 0)
-            if (const auto it = partners.find(static_cast<std::uint32_t>(serial)); it != partners.end())
+        // The deal number is read only while a requested direct deal may
+        // match it.
+        if (!partners.empty())
+            if (const auto it = partners.find(static_cast<std::uint32_t>(ReadInteger(row.text[lSerial])));
+                it != partners.end())
                 partner = it->second;
         std::string status = Utf8(row.text[lStatus]);
         if (row.text[lStatus] == ok) {
             if (market == kConcludedMarket) status = "СЗ";
-            if (row.wholeQuantity) {
-                quantitySum += SummedQuantity(row);
-                volumeSum += StrToFloatAnySep(RemoveChar(row.text[lVolume], ' '));
-            }
+            // A quantity that is no whole number is shown as written and
+            // cannot be added; the deal's volume counts all the same.
+            if (row.wholeQuantity) quantitySum += SummedQuantity(row);
+            volumeSum += StrToFloatAnySep(RemoveChar(row.text[lVolume], ' '));
         }
         r.bands.push_back({Band::Deal,
                            {Utf8(row.text[lSerial]), Utf8(row.text[lInstrument]), Utf8(row.text[lAccount]),
@@ -279,7 +281,7 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
                             Utf8(row.text[lTime])}});
     }
     if (!r.rows.empty()) total(r.rows.back().text[lInstrument]);
-    return r;
+    r.signatureLines = SignatureLines(lines);
 }
 
 }  // namespace dealreport

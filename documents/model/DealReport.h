@@ -3,9 +3,11 @@
 // which report a received document is, what the three reports share (the
 // deal count checked against the lines, the confirming participant, the
 // signature's lines), and the on-line deal report read from the
-// document's lines (the repo reports are in RepoDealReport.h). Everything that can fail or needs the
-// terminal's objects happens here, once per document; the preview only
-// paints what this prepared, as often as it likes.
+// document's lines (the repo reports are in RepoDealReport.h). A document
+// is read in two steps, as it arrives and then in one print pass, which
+// makes the bands; everything that can fail or needs the terminal's
+// objects happens in them, once per document, and the preview only paints
+// what they prepared, as often as it likes.
 //
 // A document is text in Windows-1251 once its lines are split (the file
 // layer maps the server's DOS-866): 15 lines per deal, no header, and the
@@ -14,8 +16,10 @@
 // UTF-8.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dealreport {
@@ -135,9 +139,6 @@ struct Report {
     //! Windows-1251.
     std::string sortFileName;
     std::string sortFile;
-    //! Deals of the document that were not among the requested deals the
-    //! terminal holds.
-    int unmatchedDeals = 0;
 };
 
 struct OnlineReport : Report {
@@ -149,6 +150,22 @@ struct OnlineReport : Report {
 extern const char* const OnlineWarning;
 extern const char* const RepoWarning;
 
+//! Sorts rows by their texts `keys` in one exchange-sort pass per key:
+//! each pass compares row i with every later row j and exchanges the two
+//! when their earlier keys are equal and i's key is greater, as bytes.
+//! Rows of equal keys do not keep their order.
+template <class Row, class Text>
+void ExchangeSort(std::vector<Row>& rows, std::initializer_list<int> keys, Text text) {
+    const std::vector<int> k(keys);
+    for (std::size_t pass = 0; pass < k.size(); ++pass)
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (std::size_t j = i + 1; j < rows.size(); ++j) {
+                bool equal = true;
+                for (std::size_t p = 0; p < pass && equal; ++p) equal = text(rows[i], k[p]) == text(rows[j], k[p]);
+                if (equal && text(rows[i], k[pass]).compare(text(rows[j], k[pass])) > 0) std::swap(rows[i], rows[j]);
+            }
+}
+
 //! Replaces "+++confirmer+++participant" in the participant fields when
 //! the first one begins with "+++": the report names the confirmer, and
 //! every field becomes its ParticipantOfField, a field without the prefix
@@ -157,13 +174,18 @@ extern const char* const RepoWarning;
 //! (one byte a letter).
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants);
 
-//! Reads the on-line deal report of a document: checks the deal count
-//! first (at most 200), reads the rows (15 lines each) and reformats,
-//! sorts and groups them; the last ten lines are the signature. `partners`
-//! gives the partner firm (UTF-8) of a requested direct deal by its
-//! number. Raises Exception "Документ отчета по сделкам поврежден: ..."
-//! naming what is wrong; nothing is half read.
-OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
-                              const std::map<std::uint32_t, std::string>& partners);
+//! Reads the on-line deal report of a document as it arrives: checks the
+//! deal count first (at most 200), reads the rows (15 lines each) and
+//! reformats them, takes the confirmer, sorts the rows and makes the sort
+//! file. Raises the error of the step that fails (the line list's range
+//! error, a conversion error, "Документ отчета по сделкам поврежден: ...").
+OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count);
+
+//! The print pass over the sorted rows: groups with their totals and the
+//! signature's lines. `partners` gives the partner firm (UTF-8) of a
+//! requested direct deal by its number; while it holds one, a deal number
+//! that is no whole number ends the pass with its conversion error.
+void PrintOnlineReport(OnlineReport& report, const std::vector<std::string>& lines,
+                       const std::map<std::uint32_t, std::string>& partners);
 
 }  // namespace dealreport

@@ -25,20 +25,11 @@ std::string Text(const pugi::xml_node& node) {
 }  // namespace
 
 std::optional<double> ValueOf(std::string_view text) {
-    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-    bool point = false, digits = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits) return std::nullopt;
+    // Digits, '-' and one '.': the longest number the text begins with
+    // ("12-3" is 12, a lone "-" or "." is 0).
+    if (BadFloatText(text)) return std::nullopt;
     const double value = TextToFloat(text);
+    // Digits beyond any double's range make no value to send.
     if (!std::isfinite(value)) return std::nullopt;
     // "-0" is zero: it must not show as "-0.00" beside a current "0.00".
     return value == 0 ? 0.0 : value;

@@ -2,11 +2,10 @@
 // The signed reports of repo deals and of automatic repo deals, read from
 // the document's lines (Windows-1251, the frame of DealReport.h): twenty
 // lines a repo deal, fifteen an automatic repo deal. What the terminal
-// knows of each requested deal (its side, leg, state, counterparty and
-// obligation) is taken once, when the document arrives, and handed in as
-// facts; reading either report asks nothing else and either reads the
-// document whole or refuses it as damaged.
+// knows of a requested deal (its side, leg, state, counterparty and
+// obligation) is asked of a lookup each time the report reads the deal.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +28,20 @@ struct RepoDealFacts {
     struct Obligation {
         double riskLevel = 0;
         double paidSeller = 0, paidBuyer = 0;
-        //! The sums of the compensation payments' percents; none while
-        //! the obligation's payments are not known.
-        std::optional<double> percentSeller, percentBuyer;
+        //! The sums of the compensation payments' percents.
+        double percentSeller = 0, percentBuyer = 0;
     };
     std::optional<Obligation> obligation;
 };
+
+//! The requested deal of a number on the trade account of a code (UTF-8),
+//! as the terminal holds it now; none when it holds none. A lookup may
+//! raise (an obligation whose payments are not there), which ends the
+//! report's step that asked.
+using RepoDealLookup = std::function<std::optional<RepoDealFacts>(std::int64_t serial, const std::string& account)>;
+
+//! A lookup among facts taken beforehand.
+RepoDealLookup FactsLookup(std::vector<RepoDealFacts> facts);
 
 //! The document lines of an automatic repo deal, from its first line.
 namespace autorepo {
@@ -98,15 +105,30 @@ const std::vector<std::array<const char*, 2>>& RepoDealColumns();
 //! The automatic repo report: one page per participant, bands of trading
 //! code and repo kind, a rule under each repo kind's deals. An opening leg
 //! not in state 0 shows one volume with its sign changed: the opening
-//! volume of a sale, the closing volume of a purchase.
-Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count,
-                          const std::vector<RepoDealFacts>& deals);
+//! volume of a sale, the closing volume of a purchase. Each deal is read
+//! block by block (its lines, its number, the deal looked up, its
+//! volumes); the quantity is converted in the print pass.
+Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count, const RepoDealLookup& lookup);
 
-//! The repo report: deals grouped by participant and instrument, a rule
+//! A repo report as it arrives: its rows sorted, as the document wrote
+//! them, for the print pass.
+struct RepoReport : Report {
+    std::vector<std::array<std::string, repo::kLinesPerDeal>> rows;
+};
+
+//! Reads the repo report of a document as it arrives: the rows, the
+//! confirmer, the titles, the rows sorted and the sorted rows as the
+//! document wrote them for "_repo_sort".
+RepoReport ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count);
+
+//! The start of a print pass: the first row's deal looked up, as the
+//! receipt does once before the preview is made.
+void StartRepoPrint(const RepoReport& report, const RepoDealLookup& lookup);
+
+//! The print pass: deals grouped by participant and instrument, a rule
 //! under each instrument's deals, the obligation's values where the
-//! terminal holds the obligation, and the sorted rows as the document
-//! wrote them for "_repo_sort".
-Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
-                      const std::vector<RepoDealFacts>& deals);
+//! terminal holds the obligation. Each row's deal is looked up when the
+//! row is loaded and again for its counterparty.
+void PrintRepoReport(RepoReport& report, const std::vector<std::string>& lines, const RepoDealLookup& lookup);
 
 }  // namespace dealreport

@@ -32,9 +32,7 @@ Names ListedNames(const std::vector<std::string>& entries, const std::string& fo
     Names out{{}, folder};
     for (const std::string& entry : entries) {
         const std::size_t slash = entry.rfind('/');
-        const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
-        if (name.empty()) continue;
-        out.names.push_back(name);
+        out.names.push_back(slash == std::string::npos ? entry : entry.substr(slash + 1));
         out.folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
     }
     return out;

@@ -24,9 +24,9 @@ struct Listing {
 //! code padded with "_") and the date.
 Listing ListingOf(int type, const std::string& paddedFirm, std::chrono::year_month_day date);
 
-//! A list answer: the names after each entry's last "/", and the folder of
-//! the last entry that has a name (entries with nothing after their last
-//! "/" are left out; no entry leaves the folder as it was).
+//! A list answer: the names after each entry's last "/" (empty for an
+//! entry that ends in one), and the folder of the last entry (no entry
+//! leaves the folder as it was).
 struct Names {
     std::vector<std::string> names;
     std::string folder;

@@ -43,9 +43,17 @@ std::vector<std::string> Document(const std::vector<Deal>& deals) {
     return lines;
 }
 
+// Read as it arrives, then its print pass.
+OnlineReport ReadLines(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
+                       const std::map<std::uint32_t, std::string>& partners = {}) {
+    OnlineReport r = ReadOnlineReport(lines, market, count);
+    PrintOnlineReport(r, lines, partners);
+    return r;
+}
+
 OnlineReport Read(const std::vector<Deal>& deals, std::int32_t market = 5,
                   const std::map<std::uint32_t, std::string>& partners = {}) {
-    return ReadOnlineReport(Document(deals), market, static_cast<std::int32_t>(deals.size()), partners);
+    return ReadLines(Document(deals), market, static_cast<std::int32_t>(deals.size()), partners);
 }
 
 std::vector<std::string> DealCells(const OnlineReport& r, std::size_t column) {
@@ -110,13 +118,13 @@ TEST(OnlineDealReport, TotalsCountSettledDealsOnlyAndDoNotOverflow) {
     EXPECT_EQ(DealCells(r, 5), (std::vector<std::string>{"ОК", "ОК", "ОжПод"}));
 }
 
-TEST(OnlineDealReport, AQuantityThatIsNoWholeNumberIsShownAsItIsAndNotSummed) {
+TEST(OnlineDealReport, AQuantityThatIsNoWholeNumberIsShownAsItIsAndOnlyItsVolumeIsSummed) {
     Deal odd, plain;
     odd.quantity = "12.5";
     plain.serial = "2";
     const OnlineReport r = Read({odd, plain});
     EXPECT_EQ(DealCells(r, 7), (std::vector<std::string>{"12.5", "1 000"}));
-    EXPECT_EQ(r.bands.back().cells[1], "1 000");
+    EXPECT_EQ(r.bands.back().cells, (std::vector<std::string>{"KZTK", "1 000", "-2 469 000.00"}));
 }
 
 TEST(OnlineDealReport, TheConcludedMarketShowsItsStatusAndItsShortLegend) {
@@ -181,6 +189,34 @@ TEST(OnlineDealReport, TheCounterpartyIsTheRequestedDirectDealsPartner) {
     exchange.serial = "8";
     const OnlineReport r = Read({direct, exchange}, 5, {{7, "BETA"}});
     EXPECT_EQ(DealCells(r, 4), (std::vector<std::string>{"BETA", "-"}));
+
+    // A deal number that is no whole number is read only while a direct
+    // deal was requested, and then ends the print pass.
+    Deal odd;
+    odd.serial = "7a";
+    EXPECT_EQ(DealCells(Read({odd}), 4), std::vector<std::string>{"-"});
+    const std::vector<std::string> lines = Document({odd});
+    OnlineReport arrived = ReadOnlineReport(lines, 5, 1);
+    EXPECT_FALSE(arrived.sortFile.empty()) << "the sort file is made before the pass";
+    try {
+        PrintOnlineReport(arrived, lines, {{7, "BETA"}});
+        ADD_FAILURE() << "the pass went on";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "'7a' is not a valid integer value");
+    }
+}
+
+// The rows are sorted as the exchange sort leaves them: rows of equal keys
+// are exchanged when a smaller row passes them.
+TEST(OnlineDealReport, RowsOfEqualKeysComeOutInTheExchangeSortsOrder) {
+    Deal first, second, smaller;
+    first.serial = second.serial = "5";
+    smaller.serial = "1";
+    std::vector<std::string> lines = Document({first, second, smaller});
+    lines[1] = "first";
+    lines[16] = "second";
+    const OnlineReport r = ReadLines(lines, 5, 3);
+    EXPECT_EQ(DealCells(r, 10), (std::vector<std::string>{"10:07:02", "second", "first"}));
 }
 
 TEST(OnlineDealReport, TheSortFileHoldsTheSortedRowsInWindows1251WithCrLf) {
@@ -230,7 +266,7 @@ TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
         {"a first participant of ++", Document({twoPlus}), 1, "Range check error"}};
     for (const Case& c : cases) {
         try {
-            ReadOnlineReport(c.lines, 5, c.count, {});
+            ReadLines(c.lines, 5, c.count);
             ADD_FAILURE() << c.what;
         } catch (const std::exception& e) {
             EXPECT_EQ(e.what(), c.error) << c.what;
@@ -238,7 +274,7 @@ TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
     }
     std::vector<std::string> unsigned_ = Document({Deal{}});
     unsigned_.resize(15);
-    const OnlineReport r = ReadOnlineReport(unsigned_, 5, 1, {});
+    const OnlineReport r = ReadLines(unsigned_, 5, 1);
     ASSERT_EQ(r.signatureLines.size(), 10u) << "a document of its deal's lines alone";
     EXPECT_EQ(r.signatureLines.back(), "Нет");
     LangRus = language;

@@ -42,9 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueCase{"1000.50", 1000.5}, ValueCase{"-12", -12.0}, ValueCase{"0", 0.0},
                       ValueCase{".5", 0.5}, ValueCase{"5.", 5.0}, ValueCase{"1.005", 1.005}, ValueCase{"-0", 0.0},
                       ValueCase{"1000000.123456", 1000000.123456}, ValueCase{"-0.000001", -0.000001},
-                      ValueCase{"12-3", std::nullopt}, ValueCase{"-", std::nullopt}, ValueCase{"--5", std::nullopt},
+                      ValueCase{"12-3", 12.0}, ValueCase{"-", 0.0}, ValueCase{"--5", 0.0}, ValueCase{"5-", 5.0},
                       ValueCase{"1 000", std::nullopt}, ValueCase{"", std::nullopt}, ValueCase{"1.2.3", std::nullopt},
-                      ValueCase{"1e5", std::nullopt}, ValueCase{" 5", std::nullopt}, ValueCase{".", std::nullopt},
+                      ValueCase{"1e5", std::nullopt}, ValueCase{" 5", std::nullopt}, ValueCase{".", 0.0},
                       ValueCase{"10000000000000", 1e13}, ValueCase{"9999999999999.99", 9999999999999.99},
                       ValueCase{std::string(400, '9'), std::nullopt}));
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <fstream>
@@ -336,6 +338,9 @@ TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLogAndItsErrorsInBoxes) {
     EXPECT_EQ(window.StatusText(), "Загрузка XML файла");
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "1 000.50"}}));
+    const QAbstractItemModel* grid = window.findChild<QTableView*>()->model();
+    EXPECT_EQ(grid->index(0, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black))
+        << "a row whose values differ is drawn in black";
     EXPECT_EQ(window.LogText().toStdString(),
               "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE");
     EXPECT_TRUE(Button(window, "BitBtn1")->isEnabled());

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "core/Exceptions.h"
 #include "core/ItemGroup.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -53,8 +54,26 @@ std::vector<std::string> AutoDocument(const std::vector<AutoDeal>& deals) {
     return lines;
 }
 
-Report ReadAuto(const std::vector<AutoDeal>& deals, const std::vector<RepoDealFacts>& facts = {}) {
-    return ReadAutoRepoReport(AutoDocument(deals), static_cast<std::int32_t>(deals.size()), facts);
+// The terminal's requested deals, and each time a report asked for a deal
+// the terminal does not hold.
+struct Held {
+    std::vector<RepoDealFacts> facts;
+    std::vector<std::int64_t> missed;
+    RepoDealLookup Lookup() {
+        return [this](std::int64_t serial, const std::string& account) {
+            std::optional<RepoDealFacts> found = FactsLookup(facts)(serial, account);
+            if (!found) missed.push_back(serial);
+            return found;
+        };
+    }
+};
+
+Report ReadAuto(const std::vector<AutoDeal>& deals, const std::vector<RepoDealFacts>& facts = {},
+                std::vector<std::int64_t>* missed = nullptr) {
+    Held held{facts, {}};
+    Report r = ReadAutoRepoReport(AutoDocument(deals), static_cast<std::int32_t>(deals.size()), held.Lookup());
+    if (missed) *missed = held.missed;
+    return r;
 }
 
 struct RepoDeal {
@@ -76,8 +95,19 @@ std::vector<std::string> RepoDocument(const std::vector<RepoDeal>& deals) {
     return lines;
 }
 
-Report ReadRepo(const std::vector<RepoDeal>& deals, const std::vector<RepoDealFacts>& facts = {}) {
-    return ReadRepoReport(RepoDocument(deals), 7, static_cast<std::int32_t>(deals.size()), facts);
+// Read as it arrives, then its print pass.
+RepoReport ReadRepoLines(const std::vector<std::string>& lines, std::int32_t count,
+                         const std::vector<RepoDealFacts>& facts = {}, std::vector<std::int64_t>* missed = nullptr) {
+    Held held{facts, {}};
+    RepoReport r = ReadRepoReport(lines, 7, count);
+    PrintRepoReport(r, lines, held.Lookup());
+    if (missed) *missed = held.missed;
+    return r;
+}
+
+RepoReport ReadRepo(const std::vector<RepoDeal>& deals, const std::vector<RepoDealFacts>& facts = {},
+                    std::vector<std::int64_t>* missed = nullptr) {
+    return ReadRepoLines(RepoDocument(deals), static_cast<std::int32_t>(deals.size()), facts, missed);
 }
 
 RepoDealFacts Facts(std::uint32_t serial, bool sell, bool closingLeg = false, int state = 0) {
@@ -186,10 +216,11 @@ TEST_P(AutoRepoSign, AnOpeningLegNotDoneTurnsTheSidesVolume) {
     const SignCase& c = GetParam();
     std::vector<RepoDealFacts> facts;
     if (c.found) facts.push_back(Facts(1, c.sell, c.closingLeg, c.state));
-    const Report r = ReadAuto({AutoDeal{}}, facts);
+    std::vector<std::int64_t> missed;
+    const Report r = ReadAuto({AutoDeal{}}, facts, &missed);
     EXPECT_EQ(Deals(r)[0][3], c.open);
     EXPECT_EQ(Deals(r)[0][6], c.close);
-    EXPECT_EQ(r.unmatchedDeals, c.found ? 0 : 1);
+    EXPECT_EQ(missed.size(), c.found ? 0u : 1u) << "the deal is looked up once, as its block is read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,9 +242,10 @@ TEST(AutoRepoDealReport, TheDealIsFoundByNumberAndTradeAccount) {
     RepoDealFacts other = Facts(1, true, false, 4);
     other.account = "BETA-R";
     RepoDealFacts number2 = Facts(2, true, false, 4);
-    const Report r = ReadAuto({AutoDeal{}}, {other, number2});
+    std::vector<std::int64_t> missed;
+    const Report r = ReadAuto({AutoDeal{}}, {other, number2}, &missed);
     EXPECT_EQ(Deals(r)[0][3], "1 000.00") << "another account's deal of the number is not this one";
-    EXPECT_EQ(r.unmatchedDeals, 1);
+    EXPECT_EQ(missed, std::vector<std::int64_t>{1});
 }
 
 TEST(AutoRepoDealReport, TheQuantityLosesItsFractionAndGroupsItsDigits) {
@@ -260,11 +292,66 @@ TEST(AutoRepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
                 "a quantity with blanks between its digit groups");
     ExpectError([&] { ReadAuto({serial}); }, "'12a' is not a valid integer value", "a deal number that is no whole number");
     ExpectError([&] { ReadAuto({volume}); }, "'много' is not a valid floating point value", "a volume that is no number");
-    ExpectError([&] { ReadAutoRepoReport(std::vector<std::string>(14, "1"), 1, {}); }, "List index out of bounds (14)",
+    ExpectError([&] { ReadAutoRepoReport(std::vector<std::string>(14, "1"), 1, FactsLookup({})); }, "List index out of bounds (14)",
                 "fewer lines than the deal needs");
-    ExpectError([&] { ReadAutoRepoReport(AutoDocument({AutoDeal{}}), 201, {}); },
+    ExpectError([&] { ReadAutoRepoReport(AutoDocument({AutoDeal{}}), 201, FactsLookup({})); },
                 "Документ отчета по сделкам поврежден: число сделок 201 вне 0..200", "201 deals");
-    ExpectError([&] { ReadAutoRepoReport(AutoDocument({}), 0, {}); }, "Range check error", "a document of no deals");
+    ExpectError([&] { ReadAutoRepoReport(AutoDocument({}), 0, FactsLookup({})); }, "Range check error", "a document of no deals");
+}
+
+// Each block is read whole before the next one (its lines, its number,
+// its deal looked up, its volumes); the quantity is converted only when
+// its row prints, cut to a whole number of 64 bits.
+TEST(AutoRepoDealReport, EachBlockIsReadInTurnAndTheQuantityWhenItsRowPrints) {
+    AutoDeal badNumber, plain;
+    badNumber.serial = "12a";
+    std::vector<std::string> lines = AutoDocument({badNumber, plain});
+    lines.resize(20);
+    ExpectError([&] { ReadAutoRepoReport(lines, 2, FactsLookup({})); }, "'12a' is not a valid integer value",
+                "a bad number in the first block before missing lines");
+
+    AutoDeal second;
+    second.serial = "2";
+    second.volumeOpen = "много";
+    Held held;
+    ExpectError([&] { ReadAutoRepoReport(AutoDocument({plain, second}), 2, held.Lookup()); },
+                "'много' is not a valid floating point value", "the second block's volume");
+    EXPECT_EQ(held.missed, (std::vector<std::int64_t>{1, 2})) << "both deals looked up, each with its block";
+
+    struct Case {
+        const char *quantity, *shown;
+    } cases[] = {{"10000000000000000", "10 000 000 000 000 000"}, {"5000000000.7", "5 000 000 000"}};
+    for (const Case& c : cases) {
+        AutoDeal d;
+        d.quantity = c.quantity;
+        EXPECT_EQ(Deals(ReadAuto({d}))[0][5], c.shown) << c.quantity;
+    }
+    AutoDeal huge;
+    huge.quantity = "1e19";
+    ExpectError([&] { ReadAuto({huge}); }, "Invalid floating point operation", "a quantity no 64 bits hold");
+}
+
+// The rows are sorted and written for other programs before any of their
+// numbers is read; the print pass reads them, looks each deal up, and ends
+// with the first failure, a lookup's too.
+TEST(RepoDealReport, NumbersAreReadInThePrintPassAfterTheSortedRowsAreMade) {
+    RepoDeal price;
+    price.priceOpen = "дорого";
+    const std::vector<std::string> lines = RepoDocument({price});
+    RepoReport r = ReadRepoReport(lines, 7, 1);
+    EXPECT_NE(r.sortFile.find(W("дорого")), std::string::npos);
+    ExpectError([&] { PrintRepoReport(r, lines, FactsLookup({})); }, "'дорого' is not a valid floating point value",
+                "a price that is no number");
+
+    const std::vector<std::string> plain = RepoDocument({RepoDeal{}});
+    RepoReport held = ReadRepoReport(plain, 7, 1);
+    const RepoDealLookup noPayments = [](std::int64_t, const std::string&) -> std::optional<RepoDealFacts> {
+        throw Exception("Wrong this in TItemGroup::GetCount()");
+    };
+    ExpectError([&] { PrintRepoReport(held, plain, noPayments); }, "Wrong this in TItemGroup::GetCount()",
+                "an obligation without its payments");
+    ExpectError([&] { StartRepoPrint(held, noPayments); }, "Wrong this in TItemGroup::GetCount()",
+                "the first row loaded before the preview");
 }
 
 TEST(RepoDealReport, RowsGroupByParticipantAndInstrumentWithARuleUnderEachInstrument) {
@@ -317,25 +404,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(RepoDealReport, ADealTheTerminalDoesNotHoldShowsTheDocumentWithoutSignOrCounterparty) {
-    const Report r = ReadRepo({RepoDeal{}}, {Facts(2, true)});
+    std::vector<std::int64_t> missed;
+    const Report r = ReadRepo({RepoDeal{}}, {Facts(2, true)}, &missed);
     const std::vector<std::string> cells = Deals(r)[0];
     EXPECT_EQ(cells[4], "-");
     EXPECT_EQ(cells[9], "5 260.00");
     EXPECT_EQ(cells[10], "5 278.00");
     EXPECT_EQ(cells[12], "1.50");
-    EXPECT_EQ(r.unmatchedDeals, 1);
+    EXPECT_EQ(missed, (std::vector<std::int64_t>{1, 1})) << "as the row is loaded, and for its counterparty";
 }
 
 TEST(RepoDealReport, TheObligationsValuesReplaceTheDocumentsWithTwoDecimals) {
     RepoDealFacts facts = Facts(1, true);
     facts.counterparty = "BETA";
-    facts.obligation = RepoDealFacts::Obligation{2.346, 1000.5, 2000.25, 3.1, std::nullopt};
+    facts.obligation = RepoDealFacts::Obligation{2.346, 1000.5, 2000.25, 3.1, 0.004};
     const std::vector<std::string> cells = Deals(ReadRepo({RepoDeal{}}, {facts}))[0];
     EXPECT_EQ(cells[4], "BETA");
     EXPECT_EQ(cells[12], "2.35") << "risk level";
     EXPECT_EQ(cells[13], "2 000.25") << "paid by the buyer";
     EXPECT_EQ(cells[14], "1 000.50") << "paid by the seller";
-    EXPECT_EQ(cells[15], "0.20") << "the buyer's percents: its payments are not known, the document's";
+    EXPECT_EQ(cells[15], "0.00") << "the buyer's percents";
     EXPECT_EQ(cells[16], "3.10") << "the seller's percents";
     EXPECT_EQ(Deals(ReadRepo({RepoDeal{}}, {Facts(1, true)}))[0][16], "0.10") << "no obligation: the document's";
 }
@@ -391,8 +479,8 @@ TEST(RepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
     ExpectError([&] { ReadRepo({price}); }, "'дорого' is not a valid floating point value", "a price that is no number");
     ExpectError([&] { ReadRepo({serial}); }, "'' is not a valid integer value", "an empty deal number");
     ExpectError([&] { ReadRepo({risk}); }, "'-' is not a valid floating point value", "a risk level that is no number");
-    ExpectError([&] { ReadRepoReport(RepoDocument({RepoDeal{}}), 7, -1, {}); }, "Range check error", "a negative count");
-    ExpectError([&] { ReadRepoReport(std::vector<std::string>(19, "x"), 7, 1, {}); }, "List index out of bounds (19)",
+    ExpectError([&] { ReadRepoReport(RepoDocument({RepoDeal{}}), 7, -1); }, "Range check error", "a negative count");
+    ExpectError([&] { ReadRepoReport(std::vector<std::string>(19, "x"), 7, 1); }, "List index out of bounds (19)",
                 "fewer lines");
 }
 

@@ -54,8 +54,8 @@ TEST(ServerFiles, AListShowsTheNamesAndKeepsTheLastFolder) {
     EXPECT_EQ(two.names, (std::vector<std::string>{"x1.pdf", "x2.pdf"}));
     EXPECT_EQ(two.folder, "a/c/");
     const Names tails = ListedNames({"a/b/x1.pdf", "docs_pdf/actual/ABC__/24-03-05/"}, "old/");
-    EXPECT_EQ(tails.names, std::vector<std::string>{"x1.pdf"}) << "an entry with no name is left out";
-    EXPECT_EQ(tails.folder, "a/b/");
+    EXPECT_EQ(tails.names, (std::vector<std::string>{"x1.pdf", ""})) << "an entry with no name lists an empty name";
+    EXPECT_EQ(tails.folder, "docs_pdf/actual/ABC__/24-03-05/");
     EXPECT_EQ(ListedNames({}, "old/").folder, "old/");
 }
 
@@ -140,7 +140,27 @@ TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     form.DownloadEnded("/data/IncomingPDF/14-03-2025/AIN0000001140325.PDF");
     EXPECT_EQ(form.ProgressBarFileRecieved->value(), 0);
     EXPECT_TRUE(form.BitBtnRefresh->isEnabled());
+    EXPECT_TRUE(form.BitBtnGet->isEnabled()) << "enabled after the list is asked again";
+    EXPECT_EQ(form.EditRepName->text(), QStringLiteral("Итоги торгов")) << "the refresh leaves the description";
     EXPECT_EQ(transfer.calls.back().rfind("list docs_pdf/actual/ALFA_/", 0), 0u) << "the list is asked again";
+}
+
+// A download that stops short (a broken connection) leaves both buttons
+// disabled; choosing an entry offers Get again.
+TEST_F(ServerFilesForm, ADownloadCutShortLeavesTheButtonsDisabled) {
+    TFServerFilesPDF form(transfer);
+    form.Prepare(false);
+    form.ShowFileList({"d/AIN0000001140325.PDF"});
+    Choose(form, 0);
+    form.BitBtnGetClick();
+    form.SectionArrived(1, 4);
+    form.DownloadEnded({});
+    EXPECT_FALSE(form.Downloading());
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    EXPECT_FALSE(form.BitBtnRefresh->isEnabled());
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
+    Choose(form, 0);
+    EXPECT_TRUE(form.BitBtnGet->isEnabled());
 }
 
 // The version folder's listing also tells the transfer that a file

@@ -6,7 +6,9 @@
 // demo's repo deals of the trader come as the automatic repo market's
 // report and as a repo report, read with what the terminal holds of them.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -144,6 +146,66 @@ TEST_F(DealReport, TheExchangesSignedReportIsStoredShownAndChecksValid) {
     EXPECT_EQ(certificates_->asked, std::vector<std::string>{"ts"}) << "the exchange's nick is the server's";
 }
 
+// A document the report cannot read is logged and the connection goes on;
+// one the terminal cannot store is shown and ends the connection.
+TEST_F(DealReport, AFailedDocumentGoesToTheFramesGuard) {
+    // No deal of this number: the document names none, and the test of
+    // its first participant reads past the empty text.
+    reports_->Send(static_cast<std::int32_t>(keys.at("market")), false, {{static_cast<std::int32_t>(dealGroup_), 999}});
+    ASSERT_TRUE(RunUntil([&] { return Logged("Range check error"); }));
+    EXPECT_TRUE(windows_.shown.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(terminal->control.IsConnected());
+
+    // The file unit's failures: the document cannot be stored where a file
+    // takes the folder's place; the sort file, not written where a folder
+    // takes its place, cannot be read back.
+    const std::string folder = DataFolderPath(DF_DealSign);
+    const std::string place = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string sortFile = place + "/_sort";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil, mend;
+        std::string box;
+    } cases[] = {
+        {"a file for the folder",
+         [&] {
+             std::filesystem::remove_all(place);
+             std::ofstream(place) << "not a folder";
+         },
+         [&] {
+             std::filesystem::remove(place);
+             std::filesystem::create_directories(place);
+         },
+         "iofile.saveF: Can't store file: " + place},
+        {"a folder for the sort file",
+         [&] {
+             std::filesystem::remove(sortFile);
+             std::filesystem::create_directories(sortFile);
+         },
+         [&] { std::filesystem::remove(sortFile); }, "outgoingfile: File not found: " + sortFile}};
+    terminal->autoReconnect = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        if (!terminal->control.IsConnected()) {
+            ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+        }
+        c.spoil();
+        reports_->Send(static_cast<std::int32_t>(keys.at("market")), false, {{static_cast<std::int32_t>(dealGroup_), 7}});
+        const bool dropped = RunUntil([&] { return !boxes.shown.empty() && !terminal->control.IsConnected(); });
+        c.mend();
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(windows_.shown.empty());
+        // The lost connection asks its own question besides.
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.shown)
+            if (box.caption == "IOFileException") shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(c.box, 0), 0u) << shown[0];
+    }
+}
+
 TEST_F(DealReport, AChangedDocumentChecksInvalid) {
     const Windows::Shown* shown = Report();
     ASSERT_NE(shown, nullptr);
@@ -214,8 +276,7 @@ TEST_F(RepoDealReport, TheAutomaticRepoMarketsReportChecksValid) {
     const dealreport::Report& r = shown->report;
     EXPECT_EQ(r.kind, dealreport::Kind::AutoRepo);
     EXPECT_EQ(r.subtitle, "Он-лайн отчет по отдельной сделке авторепо");
-    EXPECT_EQ(r.unmatchedDeals, 0) << "the terminal holds the requested deal";
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.shown.empty()) << "the terminal holds the requested deal";
     ASSERT_EQ(r.bands.size(), 5u);
     EXPECT_EQ(r.bands[0].cells[0], "ТОО Альфа Капитал");
     EXPECT_EQ(r.bands[2].cells[0], "RepoOpen");
@@ -232,7 +293,7 @@ TEST_F(RepoDealReport, TheRepoReportTakesTheTerminalsDealAndChecksInvalidOnceCha
     ASSERT_EQ(shown->path.substr(shown->path.size() - 5), "_repo");
     const dealreport::Report& r = shown->report;
     EXPECT_EQ(r.kind, dealreport::Kind::Repo);
-    EXPECT_EQ(r.unmatchedDeals, 0);
+    EXPECT_TRUE(boxes.shown.empty());
     const std::vector<std::string> cells = DealCells(r);
     ASSERT_EQ(cells.size(), 17u);
     EXPECT_EQ(cells[3], "S");
@@ -253,17 +314,20 @@ TEST_F(RepoDealReport, TheRepoReportTakesTheTerminalsDealAndChecksInvalidOnceCha
 
 // A requested deal that the terminal does not hold (its deals were never
 // loaded): its row comes from the document alone, and a box says the deal
-// was not found.
+// was not found each time the deal is looked up: its row loaded once
+// before the preview, then in the print pass loaded and asked for its
+// counterparty.
 TEST_F(RepoDealReport, ADealTheTerminalDoesNotHoldShowsItsBox) {
     const std::int32_t market = static_cast<std::int32_t>(keys.at("repoMkt"));
     reports_->Send(market, true, {{DealGroup("bondRepo"), 301}});
     ASSERT_TRUE(RunUntil([&] { return !windows_.shown.empty(); }));
     const dealreport::Report& r = windows_.shown.back().report;
-    EXPECT_EQ(r.unmatchedDeals, 1);
     EXPECT_EQ(DealCells(r).size(), 17u) << "the row is shown all the same";
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "NULL in getReportTRepoDeal");
-    EXPECT_EQ(boxes.shown[0].caption, Str(736)) << "no caption of its own";
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (const auto& box : boxes.shown) {
+        EXPECT_EQ(box.text, "NULL in getReportTRepoDeal");
+        EXPECT_EQ(box.caption, Str(736)) << "no caption of its own";
+    }
 }
 
 }  // namespace

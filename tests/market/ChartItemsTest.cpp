@@ -60,13 +60,13 @@ TEST_F(ChartItems, AFullPointReachesTheOpenChartAndIsListedInArrivalOrder) {
     EXPECT_EQ(GrafIds(), (std::vector<std::uint32_t>{7001, 7002}));
 }
 
-TEST_F(ChartItems, AChangeUpdateIsStoredAndNotDrawnAsAFurtherDeal) {
+TEST_F(ChartItems, AChangeUpdateIsStoredAndDrawnAsAFurtherDeal) {
     bond->DoAction(16);
     Point(7001, 1005, 101.25, 300, T(10, 0, 5));
     auto* p = As<TGraf>(Apply(ObjectFrame::Change(16, 7001, {5}).Long(T(10, 0, 7))));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Time, T(10, 0, 7));
-    EXPECT_EQ(chart.points, (std::vector<double>{101.25}));
+    EXPECT_EQ(chart.points, (std::vector<double>{101.25, 101.25}));
     EXPECT_EQ(lists.Grafs.Count(), 1u);
 }
 

@@ -145,7 +145,7 @@ bool RenderRepoReports() {
     waiting.serial = 305;
     waiting.account = "ALFA-R01";
     waiting.state = 4;
-    bool ok = SaveDealReport(dealreport::ReadAutoRepoReport(autoDoc, 3, {waiting}), "R1354624_1", "",
+    bool ok = SaveDealReport(dealreport::ReadAutoRepoReport(autoDoc, 3, dealreport::FactsLookup({waiting})), "R1354624_1", "",
                              dealreport::SignatureStatus::Valid, "autorepo_deal_report");
 
     std::vector<std::string> repoDoc;
@@ -167,7 +167,8 @@ bool RenderRepoReports() {
     sold.sell = true;
     sold.counterparty = "BETA";
     sold.obligation = dealreport::RepoDealFacts::Obligation{1.5, 120.4, 0, 0.25, 0};
-    dealreport::Report repo = dealreport::ReadRepoReport(repoDoc, 7, 3, {sold});
+    dealreport::RepoReport repo = dealreport::ReadRepoReport(repoDoc, 7, 3);
+    dealreport::PrintRepoReport(repo, repoDoc, dealreport::FactsLookup({sold}));
     repo.date = "14.03.2025";
     repo.time = "11:02:15";
     ok &= SaveDealReport(std::move(repo), "R7_2_repo", "Рынок репо", dealreport::SignatureStatus::NotChecked,
@@ -226,7 +227,9 @@ bool RenderReports() {
                               d.quantity, d.volume, d.status, "-", d.operation, "-", "Нет"})
             doc.push_back(FromUtf8(CodePage::Win1251, l));
     Signature(doc);
-    ok &= SaveDealReport(dealreport::ReadOnlineReport(doc, 5, 4, {{104, "BETA"}}), "R5_20250314_1", "Рынок акций",
+    dealreport::OnlineReport online = dealreport::ReadOnlineReport(doc, 5, 4);
+    dealreport::PrintOnlineReport(online, doc, {{104, "BETA"}});
+    ok &= SaveDealReport(std::move(online), "R5_20250314_1", "Рынок акций",
                          dealreport::SignatureStatus::Invalid, "deal_report");
 
     // The server's documents of a day, one of them half received.
