@@ -125,6 +125,39 @@ void SocketEventQueue::TurnWork() {
         Dispatch();
 }
 
+bool SocketEventQueue::HandOut(std::unique_ptr<TData>& block, const std::weak_ptr<SocketEventQueue*>& alive) {
+    Entry& front = entries_.front();
+    const Kind kind = front.kind;
+    const int code = front.code;
+    TData* frame = nullptr;
+    std::string failure;
+    if (kind == Kind::SslFailed) {
+        failure = std::move(sslFailures_.front());
+        sslFailures_.pop_front();
+    }
+    if (kind == Kind::Frames) {
+        frame = LendFrame(block);
+        if (--front.frames == 0) entries_.pop_front();
+    } else {
+        entries_.pop_front();
+    }
+    // A nested loop inside the handler must find the rest waiting.
+    // When nothing of ours waits in the loop, its first turn takes
+    // them (LoopTurn), ahead of whatever the handler posts;
+    // otherwise they go behind what waits, as posted messages would.
+    if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
+    handlerTurn_ = turns_;
+    switch (kind) {
+    case Kind::Event:
+    case Kind::Frames: listener_.SockEvent(code, frame); break;
+    case Kind::LookupFailed: listener_.SockLookupFailed(); break;
+    case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
+    case Kind::SslFailed: listener_.SockSslFailed(failure); break;
+    }
+    // The handler may have destroyed the connection and this queue.
+    return !alive.expired();
+}
+
 void SocketEventQueue::Drain() {
     std::weak_ptr<SocketEventQueue*> alive = self_;
     {
@@ -176,36 +209,7 @@ void SocketEventQueue::Drain() {
                 if (more) unfinished_ = true;
                 continue;
             }
-            Entry& front = entries_.front();
-            const Kind kind = front.kind;
-            const int code = front.code;
-            TData* frame = nullptr;
-            std::string failure;
-            if (kind == Kind::SslFailed) {
-                failure = std::move(sslFailures_.front());
-                sslFailures_.pop_front();
-            }
-            if (kind == Kind::Frames) {
-                frame = LendFrame(depth.block);
-                if (--front.frames == 0) entries_.pop_front();
-            } else {
-                entries_.pop_front();
-            }
-            // A nested loop inside the handler must find the rest waiting.
-            // When nothing of ours waits in the loop, its first turn takes
-            // them (LoopTurn), ahead of whatever the handler posts;
-            // otherwise they go behind what waits, as posted messages would.
-            if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
-            handlerTurn_ = turns_;
-            switch (kind) {
-            case Kind::Event:
-            case Kind::Frames: listener_.SockEvent(code, frame); break;
-            case Kind::LookupFailed: listener_.SockLookupFailed(); break;
-            case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
-            case Kind::SslFailed: listener_.SockSslFailed(failure); break;
-            }
-            // The handler may have destroyed the connection and this queue.
-            if (alive.expired()) return;
+            if (!HandOut(depth.block, alive)) return;
         }
     }
     if (drained_ && !InHandler()) drained_();

@@ -210,6 +210,9 @@ private:
     TData* LendFrame(std::unique_ptr<TData>& block);
     //! A drain's first frame: the spare block, or a new one.
     [[gnu::noinline]] TData* TakeBlock(std::unique_ptr<TData>& block);
+    //! Hands the oldest entry to the listener, its frame lent in `block`;
+    //! false when the handler destroyed the queue.
+    bool HandOut(std::unique_ptr<TData>& block, const std::weak_ptr<SocketEventQueue*>& alive);
     //! Posts a drain behind the tasks waiting, or ahead of them (`first`).
     void PostDrain(bool first = false);
 
