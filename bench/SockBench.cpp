@@ -91,6 +91,7 @@ public:
     void SockLookupFailed() override {}
     void SockProxyFailed(int) override {}
     void SockSslFailed(const std::string&) override {}
+    bool SockContinue() override { return false; }
 };
 
 // Accepts one connection and reads everything until it closes.

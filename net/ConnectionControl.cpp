@@ -37,6 +37,7 @@ public:
     void CreateStandard() override {}
     void ClearRootGroups() override {}
     std::int64_t UnansweredRefreshSinceMs() const override { return -1; }
+    bool ContinueLetter() override { return false; }
 
 private:
     std::string nick_;
@@ -96,6 +97,14 @@ void ConnectionControl::SockEvent(int code, TData* frame) {
     // Frames by the hundred thousand: straight to their reading.
     if (code == SeFrame) return Guarded([&] { ReadMsg(frame); });
     Guarded([&] { HandleSockEvent(code, frame); });
+}
+
+void ConnectionControl::LetterUnfinished() { sock_->Unfinished(); }
+
+bool ConnectionControl::SockContinue() {
+    bool more = false;
+    Guarded([&] { more = protocol_->ContinueLetter(); });
+    return more;
 }
 
 void ConnectionControl::HandleSockEvent(int code, TData* frame) {

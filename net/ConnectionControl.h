@@ -153,6 +153,7 @@ public:
     void LoginRefused() override;
     void LoginCannotGoOn(const std::string& words) override;
     bool WelcomeBox() override;
+    void LetterUnfinished() override;
     //! The server answered the login with a notice instead of a
     //! registration: the close that follows is the server's answer, not a
     //! failure to take up; what comes next is the notice's to say.
@@ -263,6 +264,7 @@ private:
     void SockLookupFailed() override;
     void SockProxyFailed(int code) override;
     void SockSslFailed(const std::string& message) override;
+    bool SockContinue() override;
     //! The key copy does not open with `passphrase`: asks for the key's own
     //! password once; true, with `passphrase` replaced, when that opens it.
     bool KeyOpensOnlyOtherwise(const std::string& keyCopy, const std::string& nick, SecretBytes& passphrase);

@@ -40,4 +40,7 @@ public:
     //! this login that the server has not echoed yet was sent; -1 when the
     //! server has echoed every one.
     virtual std::int64_t UnansweredRefreshSinceMs() const = 0;
+    //! A step of the rest of a letter that left its work unfinished
+    //! (ITransport::LetterUnfinished); true while more of it is left.
+    virtual bool ContinueLetter() = 0;
 };

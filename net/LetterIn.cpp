@@ -3,6 +3,7 @@
 // download, the super update, the server clock, the answers to pending
 // requests and two notices.
 #include <string>
+#include <vector>
 
 #include "core/Common.h"
 #include "core/CurrentUser.h"
@@ -410,6 +411,25 @@ void TLetter::ProcInSuperUpdate() {
     TSessionState& state = protocol_->State();
     state.SuperUpdateStamp = packet.GetLong();
     const uint16_t count = packet.GetWord();
+    if (count > TProtocol::SuperUpdateStep) {
+        // A long list (the server sends up to tens of thousands of ids) is
+        // read whole and scheduled in steps, the event loop running between
+        // them. A malformed one has the ids before its fault scheduled, as
+        // one by one, before the fault is raised.
+        std::vector<uint32_t> gids;
+        gids.reserve(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            const char* fault = packet.Left() == 0                  ? "Not enough GIDs in TLetter::ProcInSuperUpdate()"
+                                : packet.NextTag() != PacketLong ? "Bad UInt (GID) in TLetter::ProcInSuperUpdate()"
+                                                                 : nullptr;
+            if (fault) {
+                protocol_->ScheduleGroups(gids);
+                throw Exception(fault);
+            }
+            gids.push_back(Id(packet));
+        }
+        return protocol_->ScheduleInSteps(std::move(gids));
+    }
     for (uint16_t i = 0; i < count; ++i) {
         if (packet.Left() == 0) throw Exception("Not enough GIDs in TLetter::ProcInSuperUpdate()");
         if (packet.NextTag() != PacketLong) throw Exception("Bad UInt (GID) in TLetter::ProcInSuperUpdate()");

@@ -1,5 +1,7 @@
 #include "net/Protocol.h"
 
+#include <algorithm>
+
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/Packet.h"
@@ -25,6 +27,8 @@ TProtocol::~TProtocol() {
 }
 
 void TProtocol::Dispatch(TData& frame) {
+    // The rest of a letter worked in steps goes before the next letter.
+    FinishLetter();
     TLetter letter(*this, &frame);
     letter.Dispatch();
 }
@@ -75,7 +79,34 @@ std::int64_t TProtocol::UnansweredRefreshSinceMs() const {
     return refreshesOut_.empty() ? -1 : static_cast<std::int64_t>(refreshesOut_.front());
 }
 
+void TProtocol::ScheduleGroups(std::span<const uint32_t> gids) {
+    for (const uint32_t gid : gids)
+        if (TItemGroup* group = FindGroup(gid)) session_.Refresh.ScheduleRefresh(*group);
+}
+
+void TProtocol::ScheduleInSteps(std::vector<uint32_t> gids) {
+    FinishLetter();
+    stepGids_ = std::move(gids);
+    stepNext_ = 0;
+    if (ScheduleStep()) transport_.LetterUnfinished();
+}
+
+bool TProtocol::ScheduleStep() {
+    const std::size_t from = stepNext_;
+    stepNext_ = std::min(from + SuperUpdateStep, stepGids_.size());
+    ScheduleGroups(std::span<const uint32_t>(stepGids_).subspan(from, stepNext_ - from));
+    if (stepNext_ < stepGids_.size()) return true;
+    stepGids_.clear();
+    stepNext_ = 0;
+    // The list was not empty: the server is asked for the next one.
+    TLetter(*this).ProcSuperUpdate();
+    return false;
+}
+
+bool TProtocol::ContinueLetter() { return !stepGids_.empty() && ScheduleStep(); }
+
 void TProtocol::ClearLoggedIn() {
+    FinishLetter();
     session_.State.LoggedIn = false;
     session_.State.UserType = utNone;
     session_.User.Forget();
@@ -90,12 +121,14 @@ void TProtocol::ProcHello(const std::string& nick) { TLetter(*this).ProcHello(ni
 void TProtocol::ProcBareNick(const std::string& nick) { TLetter(*this).ProcBareNick(nick); }
 
 void TProtocol::CreateStandard() {
+    FinishLetter();
     if (registered_) registered_();
     session_.RootGroups.CreateStandard();
     session_.Refresh.Resume();
 }
 
 void TProtocol::ClearRootGroups() {
+    FinishLetter();
     session_.RootGroups.Clear();
     session_.User.Forget();
 }

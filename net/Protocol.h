@@ -20,7 +20,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/Packet.h"
 #include "core/ProtocolServices.h"
@@ -99,6 +101,18 @@ public:
     //! A new login: the refreshes of the one before are nobody's to answer.
     void ForgetRefreshes() { refreshesOut_.clear(); }
 
+    //! The group ids a super-update letter schedules in one step; a longer
+    //! list is worked in steps (ScheduleInSteps).
+    static constexpr std::size_t SuperUpdateStep = 1024;
+    //! Schedules the refresh of every listed group that exists, in order.
+    void ScheduleGroups(std::span<const uint32_t> gids);
+    //! The group ids of a long super-update letter, read whole: the first
+    //! step is scheduled now, the rest in the steps of ContinueLetter, and
+    //! after the last one the server is asked again. Whatever comes next to
+    //! the protocol (a letter, a login's or logout's change) finds the whole
+    //! list scheduled first.
+    void ScheduleInSteps(std::vector<uint32_t> gids);
+
     // ---- IConnectionProtocol: the login session, for the connection control
     bool LoggedIn() const override { return session_.State.LoggedIn; }
     //! Clears LoggedIn and the user kind (a socket error while connected).
@@ -109,7 +123,10 @@ public:
     int SessionKind() const override { return session_.State.SessionKind; }
     void SetSessionKind(int kind) override { session_.State.SessionKind = static_cast<uint8_t>(kind); }
     //! The group refresh back at its start for a new login.
-    void ResetGroupRefresh() override { session_.Refresh.ResetGroupRefresh(); }
+    void ResetGroupRefresh() override {
+        FinishLetter();
+        session_.Refresh.ResetGroupRefresh();
+    }
     //! The hello letter (outgoing 1) and, with SSL, the bare nick.
     void ProcHello(const std::string& nick) override;
     void ProcBareNick(const std::string& nick) override;
@@ -120,6 +137,7 @@ public:
     //! Every root group destroyed (logout).
     void ClearRootGroups() override;
     std::int64_t UnansweredRefreshSinceMs() const override;
+    bool ContinueLetter() override;
 
     // ---- IProtocolServices
     void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override;
@@ -142,6 +160,13 @@ private:
     void SendSuperUpdate() override;
 
     static std::unique_ptr<TData> NewOutBlock();
+    //! One step of a super update's list; false once the list is done.
+    bool ScheduleStep();
+    //! What is left of a super update's list, scheduled now.
+    void FinishLetter() {
+        while (!stepGids_.empty() && ScheduleStep()) {
+        }
+    }
 
     TSessionContext& context_;
     ITransport& transport_;
@@ -160,4 +185,8 @@ private:
     // echoed yet, oldest first; only the oldest is ever judged, so a long
     // silence keeps the first few and drops the rest.
     std::deque<double> refreshesOut_;
+    // A long super update's group ids, while they are worked in steps; the
+    // next to schedule.
+    std::vector<uint32_t> stepGids_;
+    std::size_t stepNext_ = 0;
 };

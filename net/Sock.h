@@ -114,6 +114,9 @@ public:
     //! Work to run between two received frames while a drain hands many
     //! out (SocketEventQueue::SetBetweenEntries).
     void SetBetweenFrames(std::function<void()> work) { queue_.SetBetweenEntries(std::move(work)); }
+    //! The frame's handler left part of its work for later
+    //! (SocketEventQueue::Unfinished).
+    void Unfinished() { queue_.Unfinished(); }
 
     //! Runs the task once the frames at hand have been handled: at the end
     //! of the drain whose handler asks (or at the first turn of a loop that

@@ -53,6 +53,11 @@ void SocketEventQueue::Push(Entry entry) {
     Pushed();
 }
 
+void SocketEventQueue::Unfinished() {
+    unfinished_ = true;
+    Pushed();
+}
+
 void SocketEventQueue::Pushed() {
     // Somebody hands it out: the posted drain, the drain whose handler is
     // running, or the socket callback's Dispatch.
@@ -100,7 +105,7 @@ void SocketEventQueue::PostDrain(bool first) {
 }
 
 void SocketEventQueue::Dispatch() {
-    if (entries_.empty() || drainsPosted_ > 0) return;
+    if (!WorkWaits() || drainsPosted_ > 0) return;
     // A message of the connection waiting in the loop is older than these
     // events: they go behind it.
     if (poster_.Waiting() > 0) {
@@ -118,6 +123,39 @@ void SocketEventQueue::TurnWork() {
         Drain();
     else
         Dispatch();
+}
+
+bool SocketEventQueue::HandOut(std::unique_ptr<TData>& block, const std::weak_ptr<SocketEventQueue*>& alive) {
+    Entry& front = entries_.front();
+    const Kind kind = front.kind;
+    const int code = front.code;
+    TData* frame = nullptr;
+    std::string failure;
+    if (kind == Kind::SslFailed) {
+        failure = std::move(sslFailures_.front());
+        sslFailures_.pop_front();
+    }
+    if (kind == Kind::Frames) {
+        frame = LendFrame(block);
+        if (--front.frames == 0) entries_.pop_front();
+    } else {
+        entries_.pop_front();
+    }
+    // A nested loop inside the handler must find the rest waiting.
+    // When nothing of ours waits in the loop, its first turn takes
+    // them (LoopTurn), ahead of whatever the handler posts;
+    // otherwise they go behind what waits, as posted messages would.
+    if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
+    handlerTurn_ = turns_;
+    switch (kind) {
+    case Kind::Event:
+    case Kind::Frames: listener_.SockEvent(code, frame); break;
+    case Kind::LookupFailed: listener_.SockLookupFailed(); break;
+    case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
+    case Kind::SslFailed: listener_.SockSslFailed(failure); break;
+    }
+    // The handler may have destroyed the connection and this queue.
+    return !alive.expired();
 }
 
 void SocketEventQueue::Drain() {
@@ -141,10 +179,9 @@ void SocketEventQueue::Drain() {
         } depth{alive, *this, handlerTurn_, nullptr};
         ++running_;
         const std::int64_t start = clock_.MonotonicMs();
-        std::int64_t lastBetween = start;  // when the work between entries last ran
-        std::size_t handed = 0;    // entries this drain handed out
+        std::size_t handed = 0;    // entries (and steps) this drain handed out
         std::size_t nextLook = 1;  // the count at which the clock is read next
-        while (!entries_.empty()) {
+        while (WorkWaits()) {
             if (handed == nextLook) {
                 const std::int64_t now = clock_.MonotonicMs();
                 const std::int64_t spent = now - start;
@@ -160,42 +197,19 @@ void SocketEventQueue::Drain() {
                 // as many again go before the next reading, at most
                 // MaxUnclockedEntries; once it moves, every entry is clocked.
                 nextLook = handed + (spent == 0 ? std::min(handed, MaxUnclockedEntries) : 1);
-                if (betweenEntries_ && now != lastBetween) {
-                    lastBetween = now;
-                    betweenEntries_();
-                }
             }
+            if (handed > 0 && betweenEntries_) betweenEntries_();
             ++handed;
-            Entry& front = entries_.front();
-            const Kind kind = front.kind;
-            const int code = front.code;
-            TData* frame = nullptr;
-            std::string failure;
-            if (kind == Kind::SslFailed) {
-                failure = std::move(sslFailures_.front());
-                sslFailures_.pop_front();
+            if (unfinished_) {
+                // The rest of a letter goes before anything received after it.
+                unfinished_ = false;
+                handlerTurn_ = turns_;
+                const bool more = listener_.SockContinue();
+                if (alive.expired()) return;
+                if (more) unfinished_ = true;
+                continue;
             }
-            if (kind == Kind::Frames) {
-                frame = LendFrame(depth.block);
-                if (--front.frames == 0) entries_.pop_front();
-            } else {
-                entries_.pop_front();
-            }
-            // A nested loop inside the handler must find the rest waiting.
-            // When nothing of ours waits in the loop, its first turn takes
-            // them (LoopTurn), ahead of whatever the handler posts;
-            // otherwise they go behind what waits, as posted messages would.
-            if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
-            handlerTurn_ = turns_;
-            switch (kind) {
-            case Kind::Event:
-            case Kind::Frames: listener_.SockEvent(code, frame); break;
-            case Kind::LookupFailed: listener_.SockLookupFailed(); break;
-            case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
-            case Kind::SslFailed: listener_.SockSslFailed(failure); break;
-            }
-            // The handler may have destroyed the connection and this queue.
-            if (alive.expired()) return;
+            if (!HandOut(depth.block, alive)) return;
         }
     }
     if (drained_ && !InHandler()) drained_();

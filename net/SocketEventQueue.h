@@ -27,9 +27,16 @@
 // read of a dozen quick letters costs a few readings, not one per letter.
 //
 // Work that may not wait for the end of a drain (an outside program's
-// question to the terminal) runs between two entries, at most once for each
-// millisecond of the clock the drain takes: a question is answered while a
-// storm of updates is handed out, not behind it.
+// question to the terminal) is looked at between every two entries: a
+// question is answered while a storm of updates is handed out, not behind
+// it. The look must be cheap (a flag), being made once per letter.
+//
+// A handler may leave part of its work for later (Unfinished): a letter
+// that would hold the UI thread for many milliseconds is worked in steps.
+// The steps (ISockListener::SockContinue) come before any entry that
+// follows, so that what comes after the letter still sees the whole of its
+// effects, and the drain's budget is looked at between them: the loop gets
+// its turns in the middle of such a letter as between two letters.
 //
 // The frames of a read wait as one run of bytes in the queue's store, and
 // each is lent to the listener in a block that its drain keeps for the
@@ -88,6 +95,9 @@ public:
     //! SSLException); the socket neither reads nor writes any more and
     //! waits for the owner to close it.
     virtual void SockSslFailed(const std::string& message) = 0;
+    //! A step of the work a handler left unfinished (see
+    //! SocketEventQueue::Unfinished); true while more of it is left.
+    virtual bool SockContinue() = 0;
 };
 
 //! The boxes the owner shows for the two failures; the same text in both
@@ -127,6 +137,11 @@ public:
 
     //! Hands the entries to the listener, oldest first (the posted task).
     void Drain();
+    //! The handler running now left part of its work for later: the
+    //! listener's SockContinue runs, step by step while it answers true,
+    //! before the next entry is handed out. Outside a drain, a drain is
+    //! posted for it.
+    void Unfinished();
 
     //! The socket's callbacks from the event loop (readiness, the timer):
     //! what they push waits for the Dispatch that ends them. Being called
@@ -166,8 +181,8 @@ public:
     //! Called after a drain run has ended, emptied or out of time (not
     //! from a handler): the socket sends what the handlers wrote.
     void SetDrained(std::function<void()> drained) { drained_ = std::move(drained); }
-    //! Work to run between two entries of a drain once the clock has moved
-    //! on since the drain began or the work last ran; empty for none. It
+    //! Work to run between every two entries (and steps) of a drain; empty
+    //! for none. It runs once per letter of a storm, so it must be cheap; it
     //! must not run a nested loop nor destroy the queue.
     void SetBetweenEntries(std::function<void()> work) { betweenEntries_ = std::move(work); }
 
@@ -177,8 +192,10 @@ public:
     std::size_t FrameBytes() const { return store_.Size() - storeHead_; }
 
 private:
-    //! Entries wait and no posted drain will take them.
-    bool OwedToTheLoop() const { return !entries_.empty() && drainsPosted_ == 0; }
+    //! Work waits: entries, or a handler's unfinished rest.
+    bool WorkWaits() const { return unfinished_ || !entries_.empty(); }
+    //! Work waits and no posted drain will take it.
+    bool OwedToTheLoop() const { return WorkWaits() && drainsPosted_ == 0; }
     enum class Kind { Event, Frames, LookupFailed, ProxyFailed, SslFailed };
     struct Entry {
         Kind kind;
@@ -193,6 +210,9 @@ private:
     TData* LendFrame(std::unique_ptr<TData>& block);
     //! A drain's first frame: the spare block, or a new one.
     [[gnu::noinline]] TData* TakeBlock(std::unique_ptr<TData>& block);
+    //! Hands the oldest entry to the listener, its frame lent in `block`;
+    //! false when the handler destroyed the queue.
+    bool HandOut(std::unique_ptr<TData>& block, const std::weak_ptr<SocketEventQueue*>& alive);
     //! Posts a drain behind the tasks waiting, or ahead of them (`first`).
     void PostDrain(bool first = false);
 
@@ -210,6 +230,7 @@ private:
     std::unique_ptr<TData> spareBlock_;
     int drainsPosted_ = 0;  // posted drains not run yet
     bool collecting_ = false;
+    bool unfinished_ = false;  // a handler's work waits for its next step
     int running_ = 0;              // drains on the stack
     std::uint64_t turns_ = 0;      // loop turns (and socket callbacks) seen
     std::uint64_t handlerTurn_ = 0;  // turns_ when the innermost handler began

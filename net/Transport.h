@@ -38,4 +38,9 @@ public:
     virtual bool WelcomeBox() = 0;
     //! The password of the session's login (the password request digests it).
     virtual const SecretBytes& Password() const = 0;
+    //! The letter being handled leaves the rest of its work for later: the
+    //! protocol's ContinueLetter runs, step by step, before anything received
+    //! after the letter is handled, and the event loop gets its turns between
+    //! the steps.
+    virtual void LetterUnfinished() = 0;
 };

@@ -7,15 +7,19 @@
 // the library finds it; when another terminal of that folder holds it, this
 // one is served by its timer alone.
 //
-// While the server's letters are handled in a long run (a storm of updates),
-// the run looks at the bell about once a millisecond (AnswerIfRung): a ring
-// has the questions answered at once, between two letters, and the whole
-// service run after the run.
+// A thread of the bell waits on its socket: it takes the rings, raises a
+// flag and posts the service to the loop (once for the rings that come
+// before the service runs). While the server's letters are handled in a
+// long run (a storm of updates), the run looks at the flag between every
+// two letters (AnswerIfRung): a ring has the questions answered at once,
+// between two letters, and the whole service run after the run. The look
+// is one read of the flag; nothing of the UI thread waits for the bell's
+// thread.
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <QObject>
-
-class QSocketNotifier;
 
 class TTradeBell : public QObject {
 public:
@@ -27,13 +31,22 @@ public:
     TTradeBell& operator=(const TTradeBell&) = delete;
 
     bool Listening() const { return fd_ >= 0; }
-    //! When the bell rang: `answer` now, `serve` at the loop's next turn.
-    //! False when it did not ring.
-    bool AnswerIfRung();
+    //! When the bell rang since the service last ran: `answer` now (the
+    //! service is on its way to the loop). False when it did not ring.
+    bool AnswerIfRung() { return rung_.load(std::memory_order_relaxed) && Answer(); }
 
 private:
+    bool Answer();
+    //! The bell's thread: takes the rings until the bell goes.
+    void Watch();
+    //! The posted service.
+    void Serve();
+
     std::function<void()> serve_;
     std::function<void()> answer_;
     int fd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    int stopFd_ = -1;  // tells the thread to end
+    std::atomic<bool> rung_{false};         // rings not answered yet
+    std::atomic<bool> servePosted_{false};  // a service waits in the loop
+    std::thread watcher_;
 };

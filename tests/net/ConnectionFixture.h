@@ -53,12 +53,18 @@ public:
     void CreateStandard() override { calls.push_back("CreateStandard"); }
     void ClearRootGroups() override { calls.push_back("ClearRootGroups"); }
     std::int64_t UnansweredRefreshSinceMs() const override { return unansweredRefreshSince; }
+    bool ContinueLetter() override {
+        calls.push_back("ContinueLetter");
+        return onContinue && onContinue();
+    }
 
     bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 
     std::vector<std::string> calls;
     std::vector<std::string> letters;
     std::function<void(const std::string&)> onLetter;
+    //! A step of an unfinished letter's rest: true while more is left.
+    std::function<bool()> onContinue;
     bool loggedIn = false;
     bool firstUpdatePending = false;
     //! What UnansweredRefreshSinceMs answers.

@@ -669,6 +669,79 @@ TEST_F(LetterProtocolTest, SuperUpdateSchedulesTheGroupsAndAsksAgain) {
               "Bad UInt (GID) in TLetter::ProcInSuperUpdate()");
 }
 
+// A super update longer than a step: the ids are scheduled in their order,
+// a step now and the rest in the steps the connection runs later, and the
+// server is asked again after the last; a letter that comes while steps are
+// left finds them all done first.
+TEST_F(LetterProtocolTest, ALongSuperUpdateIsScheduledInStepsBeforeTheNextLetter) {
+    protocol.Session().Refresh.Idle();
+    host.Take();
+    // Markets first, currencies last, ids of no group between them.
+    const auto longList = [](int32_t stamp, uint32_t first, uint32_t last) {
+        const std::size_t n = 2 * TProtocol::SuperUpdateStep + 10;
+        Body b;
+        b.Char(22).Long(stamp).Word(static_cast<uint16_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            b.Long(static_cast<int32_t>(i == 0 ? first : i + 1 == n ? last : 100000 + i));
+        return b;
+    };
+    const auto inFlight = [](uint32_t gid) { return FindGroup(gid)->Refresh.requestNumber != 0; };
+    Receive(longList(70, gidMarkets, gidCurrencies));
+    EXPECT_EQ(protocol.State().SuperUpdateStamp, 70);
+    EXPECT_EQ(host.unfinished, 1);
+    EXPECT_TRUE(inFlight(gidMarkets));
+    EXPECT_FALSE(inFlight(gidCurrencies));
+    ASSERT_EQ(host.Take().size(), 1u) << "the markets' request only";
+    EXPECT_FALSE(protocol.State().SuperUpdatePending);
+    EXPECT_TRUE(protocol.ContinueLetter());
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_FALSE(protocol.ContinueLetter()) << "the last step";
+    EXPECT_TRUE(inFlight(gidCurrencies));
+    auto sent = host.Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][1], 3);
+    EXPECT_EQ(sent[1], Body().Char(22).Long(70).Bytes());
+    EXPECT_TRUE(protocol.State().SuperUpdatePending);
+    EXPECT_FALSE(protocol.ContinueLetter()) << "nothing left";
+
+    protocol.Session().Refresh.Idle();
+    Receive(longList(71, gidFirms, gidUsers));
+    EXPECT_EQ(host.unfinished, 2);
+    host.Take();
+    Receive("server_super_update_empty");
+    EXPECT_TRUE(inFlight(gidUsers));
+    sent = host.Take();
+    ASSERT_EQ(sent.size(), 2u) << "the rest of the long letter, then nothing of the empty one";
+    EXPECT_EQ(sent[0][1], 3);
+    EXPECT_EQ(sent[1], Body().Char(22).Long(71).Bytes());
+    EXPECT_FALSE(protocol.State().SuperUpdatePending) << "the empty letter came after the long one's request";
+    EXPECT_FALSE(protocol.ContinueLetter());
+}
+
+// A malformed long list has the groups before its fault scheduled, and the
+// fault raised, in the one letter.
+TEST_F(LetterProtocolTest, AMalformedLongSuperUpdateSchedulesWhatCameBeforeItsFault) {
+    protocol.Session().Refresh.Idle();
+    host.Take();
+    const std::size_t n = TProtocol::SuperUpdateStep + 10;
+    Body b;
+    b.Char(22).Long(80).Word(static_cast<uint16_t>(n + 2));
+    b.Long(gidMarkets);
+    for (std::size_t i = 1; i < n; ++i) b.Long(static_cast<int32_t>(100000 + i));
+    b.Long(gidCurrencies);
+    EXPECT_EQ(Raised([&] { Receive(b); }), "Not enough GIDs in TLetter::ProcInSuperUpdate()");
+    EXPECT_EQ(host.unfinished, 0);
+    EXPECT_EQ(host.Take().size(), 2u) << "markets and currencies, no new super update";
+    EXPECT_FALSE(protocol.State().SuperUpdatePending);
+    Body bad;
+    bad.Char(22).Long(81).Word(static_cast<uint16_t>(n));
+    for (std::size_t i = 0; i + 1 < n; ++i) bad.Long(i == 0 ? static_cast<int32_t>(gidFirms) : static_cast<int32_t>(100000 + i));
+    bad.Word(8);
+    EXPECT_EQ(Raised([&] { Receive(bad); }), "Bad UInt (GID) in TLetter::ProcInSuperUpdate()");
+    EXPECT_EQ(host.Take().size(), 1u) << "firms";
+    EXPECT_FALSE(protocol.ContinueLetter());
+}
+
 TEST_F(LetterProtocolTest, TradeAccountsArriveWithTheirPositions) {
     TItemGroup& accounts = *FindGroup(gidTrdAccounts);
     Requested(19, 1);

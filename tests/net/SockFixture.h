@@ -49,9 +49,15 @@ public:
     void SockLookupFailed() override { got.push_back("lookup failed"); }
     void SockProxyFailed(int code) override { got.push_back("proxy failed " + std::to_string(code)); }
     void SockSslFailed(const std::string& message) override { got.push_back("ssl failed: " + message); }
+    bool SockContinue() override {
+        got.push_back("continue");
+        return onContinue && onContinue();
+    }
 
     std::vector<std::string> got;
     std::function<void(int code)> onEvent;
+    //! A step of a handler's unfinished work: true while more is left.
+    std::function<bool()> onContinue;
     //! The block of the event being handled (null for other events).
     TData* lent = nullptr;
 };

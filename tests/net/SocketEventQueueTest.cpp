@@ -297,27 +297,71 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DrainBudget,
                                            BudgetCase{"OverTheBudget", kBudget * 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The work between entries runs between two of them once the clock has
-// moved on since the drain began or the work last ran: once a millisecond
-// of a long drain, never while the handlers take no time, never after the
-// last entry of a drain.
-TEST_F(TimedQueue, WorkBetweenEntriesRunsOnceEachMillisecondOfTheDrain) {
+// The work between entries runs between every two of them, whether the
+// handlers take time or none, and never before the first entry of a drain
+// nor after its last.
+TEST_F(TimedQueue, WorkBetweenEntriesRunsBetweenEveryTwoEntries) {
     std::vector<std::size_t> ranAfter;  // entries handed out before each run
     queue->SetBetweenEntries([&] { ranAfter.push_back(listener.got.size()); });
     HandlersTake(0);
     Read(5);
-    EXPECT_TRUE(ranAfter.empty()) << "the clock never moved";
+    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{1, 2, 3, 4}));
+    ranAfter.clear();
     listener.got.clear();
-    // A millisecond every other entry, three milliseconds in all.
+    // A millisecond every other entry: the drain ends at its budget after
+    // the fourth millisecond, and the posted drain goes on from there.
     listener.onEvent = [this](int) {
         if (listener.got.size() % 2 == 0) clock.Advance(1);
     };
-    Read(7, 10);
-    EXPECT_EQ(listener.got.size(), 7u);
-    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{2, 4, 6}));
+    Read(10, 10);
+    EXPECT_EQ(listener.got.size(), 8u);
+    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
+    poster.RunAll();
+    EXPECT_EQ(listener.got.size(), 10u);
+    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 9}));
     queue->SetBetweenEntries({});
     Read(4, 20);
-    EXPECT_EQ(ranAfter.size(), 3u);
+    EXPECT_EQ(ranAfter.size(), 8u);
+}
+
+// A handler that leaves its work unfinished has it continued, step by step,
+// before the next entry; the budget is looked at between the steps, and the
+// rest of the steps and then the entries go on, in order, in the posted
+// drain.
+TEST_F(TimedQueue, AnUnfinishedHandlerGoesOnInStepsBeforeTheNextEntry) {
+    int steps = 6;
+    listener.onEvent = [this](int) {
+        if (listener.got.back() == "frame:0") queue->Unfinished();
+    };
+    listener.onContinue = [&] {
+        clock.Advance(1);
+        return --steps > 0;
+    };
+    std::vector<std::size_t> ranAfter;
+    queue->SetBetweenEntries([&] { ranAfter.push_back(listener.got.size()); });
+    Read(3);
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "continue", "continue", "continue", "continue"}))
+        << "four steps of a millisecond fill the drain's budget";
+    EXPECT_EQ(poster.posts, 1);
+    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{1, 2, 3, 4}));
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "continue", "continue", "continue", "continue", "continue",
+                                     "continue", "frame:1", "frame:2"}));
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(queue->Size(), 0u);
+}
+
+// Work left unfinished outside a drain is continued by a posted drain,
+// before the entries that wait.
+TEST_F(EventQueue, UnfinishedWorkOutsideADrainIsContinuedByAPostedDrain) {
+    int steps = 2;
+    listener.onContinue = [&] { return --steps > 0; };
+    queue->Unfinished();
+    EXPECT_EQ(poster.posts, 1);
+    PushFrames(1);
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"continue", "continue", "frame:0"}));
+    EXPECT_EQ(poster.posts, 1);
 }
 
 // Handlers that leave the clock where it was spare its readings: as many

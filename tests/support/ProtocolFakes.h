@@ -36,6 +36,7 @@ public:
         return welcomeKeepsConnection;
     }
     const SecretBytes& Password() const override { return password; }
+    void LetterUnfinished() override { ++unfinished; }
     bool SSLSession() const override { return ssl; }
     bool MO() const override { return mo; }
     int UpdateTime() const override { return updateTime; }
@@ -78,6 +79,7 @@ public:
     double errorValue = 0;
     std::vector<std::vector<uint8_t>> sent;  //!< bodies of the frames sent
     int dropped = 0;                          //!< frames dropped while not connected
+    int unfinished = 0;                       //!< letters that left work for later
     std::vector<std::string> events;
     //! Runs after each frame is sent (the server answering at once).
     std::function<void(const std::vector<uint8_t>&)> onSend;
