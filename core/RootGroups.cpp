@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "core/Column.h"
-#include "core/DateTime.h"
+#include "core/Exceptions.h"
 #include "core/GroupRefresh.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
@@ -51,6 +51,15 @@ bool Valid(int32_t packed) {
     return year_month_day(year(packed >> 16), month(static_cast<unsigned>((packed >> 8) & 0xFF)),
                           day(static_cast<unsigned>(packed & 0xFF)))
         .ok();
+}
+
+// The calendar day of a packed date; one that is no calendar date fails as
+// the date conversion does.
+sys_days DaysOf(int32_t packed) {
+    const int y = packed >> 16;
+    if (y < 1 || y > 9999 || !Valid(packed)) throw Exception("Invalid argument to date encode");
+    return sys_days(year_month_day(year(y), month(static_cast<unsigned>((packed >> 8) & 0xFF)),
+                                   day(static_cast<unsigned>(packed & 0xFF))));
 }
 
 }  // namespace
@@ -211,7 +220,7 @@ std::optional<int32_t> TRootGroups::LastCalendarDay() const {
 void TRootGroups::NextWorkingDate(int n, int& y, int& m, int& d) const {
     // A trading date that is no calendar date fails the date conversion,
     // and the caller receives the error.
-    const sys_days start = sys_days{Date1ToCalendar(state_.TradeDate)} + days{n};
+    const sys_days start = DaysOf(state_.TradeDate) + days{n};
     const int32_t candidate = PackedOf(start);
     const std::vector<TCalendarDay>& calendar = CalendarDays();
     auto it = std::find_if(calendar.begin(), calendar.end(), [&](const TCalendarDay& day) { return day.date == candidate; });
