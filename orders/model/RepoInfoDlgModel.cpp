@@ -150,7 +150,10 @@ std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
     // 1-3 on the side that acts (the buyer for root, who may edit both).
     const TSideEdits& x = sides[acting_];
     const TSideEdits& y = sides[1 - acting_];
-    if (!GoodDate(x.year, x.month, x.day, SessionContext().TradeDate())) return TCheckFailure{Str(766), "", false};
+    // The obligation's own session gives the trading date the date is judged by.
+    const TRepoInfo* obligation = Obligation();
+    const std::int32_t tradeDate = obligation ? obligation->Context().TradeDate() : 0;
+    if (!GoodDate(x.year, x.month, x.day, tradeDate)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
     const std::optional<double> price = PriceOf(x.price);
     if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
@@ -207,7 +210,9 @@ int TRepoInfoDlgModel::ShowModal(const TDlgItem& obligation) {
 }
 
 std::optional<TCheckFailure> TRepoInfoDlgModel::RunChecks() {
-    if (!GoodDate(c_.Year, c_.Month, c_.Day, SessionContext().TradeDate())) return TCheckFailure{Str(766), "", false};
+    const TRepoInfo* obligation = FindObligation(obligation_);
+    const std::int32_t tradeDate = obligation ? obligation->Context().TradeDate() : 0;
+    if (!GoodDate(c_.Year, c_.Month, c_.Day, tradeDate)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(c_.ClosePrice)) == 0) return TCheckFailure{Str(762), "ClosePrice", false};
     // The price goes out as the number it reads: a text that would go out
     // as another number ("1,5" as 15, "1e5" as 15, "1.2.3" as 1.23) is
