@@ -630,10 +630,8 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
     // Any price but 0 goes: the server judges a price below 0.
     if (!std::isfinite(r.price) || std::fabs(r.price) < 0.00001) return esZeroQuantity;
     if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
-    // A side other than buy or sell would send an order of a side the
-    // program never asked for.
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
-    const int direction = r.direction;
+    // The side the request gives: any other value than 0 is a sale.
+    const int direction = entryedits::TwoChoiceIndex(r.direction);
     try {
         call_ = TTransitCall{};
         call_.instrumentId = r.instrumentId;

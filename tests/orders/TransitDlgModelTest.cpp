@@ -564,9 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExternCase{"PriceShownAsZero", Request([](TExternTransit& r) { r.price = 0.001; }), esZeroQuantity},
         ExternCase{"QuantityZero", Request([](TExternTransit& r) { r.quantity = 0; }), esZeroQuantity},
         ExternCase{"QuantityNegative", Request([](TExternTransit& r) { r.quantity = -5; }), esZeroQuantity},
-        // A side other than buy or sell is no side the program asked for.
-        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), esBadDirection},
-        ExternCase{"DirectionTwo", Request([](TExternTransit& r) { r.direction = 2; }), esBadDirection},
+        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), std::nullopt},
         ExternCase{"UnknownAccount", Request([](TExternTransit& r) { r.account = "acc-02"; }), esNoAccount},
         ExternCase{"UnknownInstrument", Request([](TExternTransit& r) { r.instrumentId = 4242; }), 2000},
         // Without a pledge: the server answers it.
@@ -587,14 +585,14 @@ TEST_F(TransitEntry, AnOutsideTransitOfAUserWithoutTheLibraryIsNotCarriedOut) {
 }
 
 // Any price but 0 goes out, one below 0 too: the server judges it. The side
-// is the program's.
+// is the program's, any other value than 0 a sale.
 TEST_F(TransitEntry, AnOutsideTransitGoesOutAtItsOwnPriceAndSide) {
     struct Case {
         int direction;
         double price;
         int sentDirection;
     };
-    for (const Case c : {Case{1, -12.5, 1}, Case{0, -0.5, 0}, Case{1, 99.75, 1}}) {
+    for (const Case c : {Case{2, -12.5, 1}, Case{-1, 99.75, 1}, Case{0, -0.5, 0}, Case{1, 99.75, 1}}) {
         ASSERT_EQ(transit.PutExternTransit(Request([&](TExternTransit& r) {
                       r.direction = c.direction;
                       r.price = c.price;
