@@ -342,11 +342,22 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
         ASSERT_TRUE(window.Downloading());
         lib.askFiles(ServerDate());
         ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().documents.IsDocListPending(); }, kWait));
-        simulator.Call([&](sim::Server& s) { s.Release(session); });
         // The question after the received file is answered Yes: the window goes
-        // for the local documents.
+        // for the local documents, which are modal and closed once shown.
+        bool localShown = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<TFIncomingDocPDF*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            look.stop();
+            localShown = true;
+            shown->close();
+        });
+        look.start(20);
+        simulator.Call([&](sim::Server& s) { s.Release(session); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() && !main.Engine().documents.IsDocListPending(); }, kWait))
             << Log();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return localShown; }, kWait));
     });
     ASSERT_FALSE(HasFatalFailure());
     std::string bytes;
@@ -407,6 +418,11 @@ TEST_F(LiveClientAhead, TheUpdateTimerGivesUpAnUnansweredSectionAfterAMinute) {
             << Log();
         EXPECT_TRUE(Logged("within 60 s: the request is given up"));
         EXPECT_FALSE(window.Downloading());
+        // The buttons stay as the broken download left them; choosing the
+        // file again offers Get for the next try.
+        EXPECT_FALSE(window.BitBtnGet->isEnabled());
+        window.ListBoxFilesNames->setCurrentRow(-1);
+        window.ListBoxFilesNames->setCurrentRow(0);
         EXPECT_TRUE(window.BitBtnGet->isEnabled());
         EXPECT_NE(simulator.Call([](sim::Server& s) { return s.SessionOfNick("trader"); }), 0) << "the session goes on";
     });
