@@ -48,36 +48,43 @@ const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
     return lists ? lists->FindRepoInfoByDeal(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)) : nullptr;
 }
 
+// What the report needs of a repo deal the terminal holds.
+dealreport::RepoDealFacts FactsOf(const TRepoDeal& deal, TSession* session) {
+    dealreport::RepoDealFacts f;
+    f.serial = deal.Serial;
+    f.account = deal.DealAccountName();
+    f.sell = deal.Direction != 0;
+    f.closingLeg = deal.IsClosingLeg();
+    f.state = deal.DealState();
+    if (session)
+        if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal.PartnerFirmId)))
+            f.counterparty = firm->FirmNickName();
+    if (const TRepoInfo* info = ObligationOf(deal)) {
+        // An obligation without its payments raises here.
+        f.obligation = dealreport::RepoDealFacts::Obligation{info->RiskLevel, info->SellerCompPaid, info->BuyerCompPaid,
+                                                             info->SumSellerKPPercent(), info->SumBuyerKPPercent()};
+    }
+    return f;
+}
+
+// The repo deal of a number on a trade account in a group, or none.
+const TRepoDeal* RepoDealIn(const TItemGroup& group, std::int64_t serial, const std::string& account) {
+    for (const TItem* item : group.Items()) {
+        const auto* deal = dynamic_cast<const TRepoDeal*>(item);
+        if (deal && static_cast<std::int64_t>(deal->Serial) == serial && deal->DealAccountName() == account) return deal;
+    }
+    return nullptr;
+}
+
 // The requested repo deal of a number on a trade account as the terminal
 // holds it now; a deal it does not hold is told with a box.
 dealreport::RepoDealLookup RepoDeals(const TDealReports::Deals& deals) {
     return [deals](std::int64_t serial, const std::string& account) -> std::optional<dealreport::RepoDealFacts> {
-        TSession* session = CurrentSession();
         for (const auto& [gid, number] : deals) {
             // Only the requested deals are searched.
             const TItemGroup* group = number == serial ? FindGroup(static_cast<std::uint32_t>(gid)) : nullptr;
-            if (!group) continue;
-            for (const TItem* item : group->Items()) {
-                const auto* deal = dynamic_cast<const TRepoDeal*>(item);
-                if (!deal || static_cast<std::int64_t>(deal->Serial) != serial || deal->DealAccountName() != account)
-                    continue;
-                dealreport::RepoDealFacts f;
-                f.serial = deal->Serial;
-                f.account = deal->DealAccountName();
-                f.sell = deal->Direction != 0;
-                f.closingLeg = deal->IsClosingLeg();
-                f.state = deal->DealState();
-                if (session)
-                    if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal->PartnerFirmId)))
-                        f.counterparty = firm->FirmNickName();
-                if (const TRepoInfo* info = ObligationOf(*deal)) {
-                    // An obligation without its payments raises here.
-                    f.obligation = dealreport::RepoDealFacts::Obligation{info->RiskLevel, info->SellerCompPaid,
-                                                                         info->BuyerCompPaid, info->SumSellerKPPercent(),
-                                                                         info->SumBuyerKPPercent()};
-                }
-                return f;
-            }
+            if (const TRepoDeal* deal = group ? RepoDealIn(*group, serial, account) : nullptr)
+                return FactsOf(*deal, CurrentSession());
         }
         MsgBox("NULL in getReportTRepoDeal");
         return std::nullopt;
