@@ -12,8 +12,15 @@
 #include <QStringList>
 #include <QUrl>
 
-QtSoundPlayer::QtSoundPlayer() : player_(std::make_unique<QMediaPlayer>()), output_(std::make_unique<QAudioOutput>()) {
+QtSoundPlayer::QtSoundPlayer() = default;
+
+void QtSoundPlayer::Prepare() {
+    if (player_) return;
+    player_ = std::make_unique<QMediaPlayer>();
+    output_ = std::make_unique<QAudioOutput>();
     player_->setAudioOutput(output_.get());
+    // The devices are listed once, here, and not at the first event's sound.
+    QMediaDevices::audioOutputs();
     QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) playing_ = false;
     });
@@ -26,6 +33,7 @@ QtSoundPlayer::QtSoundPlayer() : player_(std::make_unique<QMediaPlayer>()), outp
 }
 
 QtSoundPlayer::~QtSoundPlayer() {
+    if (!player_) return;
     player_->disconnect();
     player_->stop();
 }
@@ -33,6 +41,7 @@ QtSoundPlayer::~QtSoundPlayer() {
 void QtSoundPlayer::Play(const std::string& file) {
     file_ = file;
     try {
+        Prepare();
         player_->stop();
         playing_ = false;
         const QString path = QString::fromStdString(file);

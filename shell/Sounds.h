@@ -27,10 +27,15 @@ public:
 //! cleared at the end of the media, a stop or an error: the media player's
 //! state arrives later, and two events of one loop turn must see the first
 //! one playing.
+//! Making the media backend ready (its libraries, the audio devices) takes a
+//! good part of the program's start: it is done by Prepare, at the latest by
+//! the first Play.
 class QtSoundPlayer : public ISoundPlayer {
 public:
     QtSoundPlayer();
     ~QtSoundPlayer() override;
+    //! Makes the media player ready; once.
+    void Prepare();
     void Play(const std::string& file) override;
     bool IsPlaying() const override { return playing_; }
     const std::string& CurrentFile() const override { return file_; }

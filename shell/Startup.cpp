@@ -281,6 +281,9 @@ int TClientProgram::Run() {
     // Maximised; without a window manager (Xvfb) the size is given as well.
     if (QScreen* screen = main_->screen()) main_->setGeometry(screen->availableGeometry());
     main_->showMaximized();
+    // The media backend is made ready while the connection's timer runs to
+    // its first tick, not ahead of the window.
+    QMetaObject::invokeMethod(qApp, [player = player_.get()] { player->Prepare(); }, Qt::QueuedConnection);
     return QApplication::exec();
 }
 

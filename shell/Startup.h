@@ -32,7 +32,7 @@ class ISocket;
 class ISocketHookup;
 struct SockServices;
 class IMessageBoxPresenter;
-class ISoundPlayer;
+class QtSoundPlayer;
 class TMainForm;
 class TOrderEntryLink;
 class TProtocolLog;
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<TWorkDLL> workDll_;
     std::unique_ptr<IKeyDLL> keyDll_;
     std::unique_ptr<TUsbToken> token_;
-    std::unique_ptr<ISoundPlayer> player_;
+    std::unique_ptr<QtSoundPlayer> player_;
     //! The values the settings keys bind, which the window and the
     //! connection share; the connection's UI; the engine.
     std::unique_ptr<MainFormSettings> options_;
