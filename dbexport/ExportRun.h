@@ -41,7 +41,7 @@ public:
     //! A slice of the rows takes about this long at most.
     static constexpr int SliceMs = 8;
     //! Items a chunk (one transaction) holds.
-    static constexpr std::size_t ChunkItems = 1000;
+    static constexpr std::size_t ChunkItems = 2500;
     //! Lines the run writes to the system log at most.
     static constexpr int MaxLogLines = 100;
 
