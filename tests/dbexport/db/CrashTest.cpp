@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dbexport/ExportRun.h"
 #include "dbexport/model/ArchiveTables.h"
 #include "tests/dbexport/db/ArchiveFixture.h"
 
@@ -83,16 +84,20 @@ protected:
 
 TEST_P(CrashTest, AKilledWriterLeavesWholeChunksAndARerunCompletes) {
     ASSERT_TRUE(archive.Ok());
-    EXPECT_EQ(Helper(3500, 3), "READY\n");
-    EXPECT_EQ(Count(), "2000");
+    // Three and a half chunks, the writer killed in the middle of the third.
+    const int chunk = static_cast<int>(dbexport::TExportRun::ChunkItems);
+    const int orders = 3 * chunk + chunk / 2;
+    const std::string all = std::to_string(orders), written = std::to_string(2 * chunk);
+    EXPECT_EQ(Helper(orders, 3), "READY\n");
+    EXPECT_EQ(Count(), written);
     EXPECT_EQ(Count(" WHERE SERIAL IS NULL OR PRICE IS NULL"), "0");
     if (GetParam() == Engine::SQLite) {
         EXPECT_EQ(archive.Scalar("PRAGMA integrity_check"), "ok");
     }
-    EXPECT_EQ(Helper(3500, 0), "DONE 1500 2000\n");
-    EXPECT_EQ(Count(), "3500");
+    EXPECT_EQ(Helper(orders, 0), "DONE " + std::to_string(orders - 2 * chunk) + " " + written + "\n");
+    EXPECT_EQ(Count(), all);
     EXPECT_EQ(Count(" WHERE SERIAL IS NULL OR PRICE IS NULL"), "0");
-    EXPECT_EQ(archive.Scalar("SELECT count(DISTINCT SERIAL) FROM DELLIMITORDER"), "3500");
+    EXPECT_EQ(archive.Scalar("SELECT count(DISTINCT SERIAL) FROM DELLIMITORDER"), all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CrashTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
