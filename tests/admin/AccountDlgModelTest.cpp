@@ -645,7 +645,7 @@ protected:
         PositionDialog::TearDown();
     }
     void Market(std::uint32_t id, std::uint32_t gid, char futures,
-                std::vector<std::pair<std::uint32_t, std::string>> instruments) {
+                const std::vector<std::pair<std::uint32_t, std::string>>& instruments) {
         auto* market = Add<TMarket>(2, id);
         market->Stock = futures ? 0 : 1;
         market->FuturesChk = futures;
