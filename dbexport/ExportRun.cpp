@@ -1,10 +1,10 @@
 #include "dbexport/ExportRun.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 #include "core/Str.h"
 #include "dbexport/ArchiveDb.h"
@@ -204,7 +204,7 @@ void TExportRun::Fail(const std::string& error) {
     // the application's title.
     QPointer<TExportRun> self(this);
     WriteLog(error);
-    AppMsgBox(error, QGuiApplication::applicationDisplayName().toStdString(), MB_ICONERROR);
+    AppMsgBox(error, ApplicationTitle, MB_ICONERROR);
     if (self) Q_EMIT Done();
 }
 

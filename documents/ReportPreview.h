@@ -52,6 +52,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    //! Print: the printer's dialog, then the pages on the printer chosen.
+    virtual void PrintClick();
 
 private:
     void ShowPage(int page);
@@ -59,7 +61,6 @@ private:
     void StepZoom(int steps);
     void ShowZoom();
     void EditPageKeyUp();
-    void PrintClick();
 
     Painter paint_;
     QPrinter* printer_;

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QFont>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 
 #include "documents/model/TransitReportModel.h"
 
@@ -70,6 +72,9 @@ bool TFormTransitReport::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         if (!isMaximized()) showMaximized();
         Prepare();
+        ZoomFit->click();
     }
     return TReportPreview::event(e);
 }
+
+void TFormTransitReport::PrintClick() { QRPreview1->print(); }

@@ -4,7 +4,8 @@
 // windows: the report's lines in a bold monospace face on A4 landscape
 // pages, the page number centred under each, in the program's one report
 // preview. Each time the window comes to the front it is maximised and the
-// pages are laid out again from the first, fitted to the width.
+// pages are laid out again from the first, the whole page fitted to the
+// window. Print prints the pages at once on the preview's printer.
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void PrintClick() override;
 
 private:
     std::vector<std::string> lines_;

@@ -54,7 +54,6 @@
 #include "shell/WorkDLL.h"
 #include "ui/QtText.h"
 
-const char* const ApplicationTitle = "Orlune Client version 2.53";
 #ifdef ZARQ_SUPPORT_ADDRESS
 const char* const SupportAddress = ZARQ_SUPPORT_ADDRESS;
 #else

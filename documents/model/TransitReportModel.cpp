@@ -11,18 +11,8 @@ std::vector<std::string> ShownLines(const std::vector<std::string>& cp1251Lines)
     std::vector<std::string> shown;
     shown.reserve(cp1251Lines.size());
     for (const std::string& line : cp1251Lines) {
-        std::string plain;
-        plain.reserve(line.size());
-        for (char c : line) {
-            if (c == '\t') {
-                // Columns count characters: a 1251 byte is one character.
-                plain.append(8 - plain.size() % 8, ' ');
-            } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                plain += ' ';
-            } else {
-                plain += c;
-            }
-        }
+        std::string plain = line;
+        std::replace(plain.begin(), plain.end(), '\n', ' ');
         shown.push_back(ToUtf8(CodePage::Win1251, plain));
     }
     return shown;
@@ -35,12 +25,22 @@ int PageCount(std::size_t lines, int linesPerPage) {
 }
 
 std::optional<int> TypedPage(std::string_view text, int pages) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    int n = 0;
+    // An integer as the edit holds one: a sign, then decimal digits, within
+    // 32 bits.
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         n = n * 10 + (c - '0');
+        if (n > std::int64_t{INT32_MAX} + 1) return std::nullopt;
     }
+    if (negative) n = -n;
+    if (n > INT32_MAX) return std::nullopt;
     // Above the last page first, then below the first, as the edit's
     // up-down bounds it.
     if (n > pages) n = pages;

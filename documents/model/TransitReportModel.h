@@ -1,7 +1,7 @@
 #pragma once
 // The transit order's report as the viewer shows it, without the viewer:
 // the report file's lines (already split and in Windows-1251, box drawing
-// made plain) as UTF-8 text a monospace page can hold, the pages they take,
+// made plain) as UTF-8 text, the pages they take,
 // and the page and zoom edits' rules.
 #include <optional>
 #include <string>
@@ -10,17 +10,16 @@
 
 namespace transitreport {
 
-//! The lines as shown: UTF-8, a tab up to the next eighth column, any other
-//! control character (a stray carriage return, a line feed) a blank. Empty
-//! lines stay.
+//! The lines as shown: UTF-8, a line feed inside a line a blank, every
+//! other character as the file has it. Empty lines stay.
 std::vector<std::string> ShownLines(const std::vector<std::string>& cp1251Lines);
 
 //! The pages the lines take at that many lines a page; an empty report
 //! takes one page.
 int PageCount(std::size_t lines, int linesPerPage);
 
-//! The page a typed page text asks for, bounded to 1..pages; none when the
-//! text is no number.
+//! The page a typed page text asks for: a signed 32-bit integer, bounded
+//! to 1..pages; none when the text is no such number.
 std::optional<int> TypedPage(std::string_view text, int pages);
 
 //! The zoom in percent, 10 to 300 in steps of 10.

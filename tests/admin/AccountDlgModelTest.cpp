@@ -285,15 +285,38 @@ TEST_F(AccountDialogModels, OthersThanTheStaffAndBrokersCannotTouchTheMoney) {
         EXPECT_FALSE(form.state.Enabled(name)) << name;
 }
 
-TEST_F(AccountDialogModels, ACashAccountGoneWhileTheFormWasUpSendsNothing) {
-    TCashAcc* account = CashAccount(61);
-    TCashAccDlgModel model{form, accountDialogs.cash};
-    form.script = {{[](TFormValues& v) { v.texts["InPos"] = "1"; }, {}, 1, [] { FindGroup(21)->DeleteById(61, true); }}};
-    EXPECT_EQ(model.ShowModal(account), 2);
+// An account the server deletes while its form is up has been freed: the
+// edit is dropped with the system's "object just deleted" text, nothing is
+// sent and the dialog ends as cancelled.
+struct GoneCase {
+    const char* name;
+    bool cash;  // else a trade account
+};
+
+class AccountGone : public AccountDialogModels, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(AccountGone, WhileTheFormWasUpSendsNothing) {
+    if (GetParam().cash) {
+        TCashAcc* account = CashAccount(61);
+        TCashAccDlgModel model{form, accountDialogs.cash};
+        form.script = {
+            {[](TFormValues& v) { v.texts["InPos"] = "1"; }, {}, 1, [] { FindGroup(21)->DeleteById(61, true); }}};
+        EXPECT_EQ(model.ShowModal(account), 2);
+    } else {
+        TTrdAcc* account = TradeAccount(71, "ACC71", 0, 0);
+        TTrdAccDlgModel model{form, accountDialogs.trd};
+        form.script = {
+            {[](TFormValues& v) { v.checks["Blocked"] = true; }, {}, 1, [] { FindGroup(19)->DeleteById(71, true); }}};
+        EXPECT_EQ(model.ShowModal(account), 2);
+    }
     EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(protocol.creates.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, Str(821));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, AccountGone, ::testing::Values(GoneCase{"Cash", true}, GoneCase{"Trade", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- trade accounts ----
 
@@ -622,7 +645,7 @@ protected:
         PositionDialog::TearDown();
     }
     void Market(std::uint32_t id, std::uint32_t gid, char futures,
-                std::vector<std::pair<std::uint32_t, std::string>> instruments) {
+                const std::vector<std::pair<std::uint32_t, std::string>>& instruments) {
         auto* market = Add<TMarket>(2, id);
         market->Stock = futures ? 0 : 1;
         market->FuturesChk = futures;

@@ -1,7 +1,8 @@
 // Every printed report opens in the one preview: the same controls in the
 // same places whatever the report (page, Print, zoom, whole page, page
-// width, Exit), the page's width fitted to the window so that nothing is
-// cut on the right, and the standard buttons in the language set.
+// width, Exit), the page fitted to the window so that nothing is cut on the
+// right (a transit order's report the whole page, the others the page's
+// width), and the standard buttons in the language set.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ public:
 };
 
 // What the user finds in a preview once it is up.
-void ExpectTheOnePreview(QDialog& preview, const std::string& name) {
+void ExpectTheOnePreview(QDialog& preview, const std::string& name,
+                         QPrintPreviewWidget::ZoomMode fitted = QPrintPreviewWidget::FitToWidth) {
     SCOPED_TRACE(name);
     for (const char* control : {"EditPage", "PageUp", "PageDown", "LabQtyPage", "Print", "EditZoom", "ZoomUp",
                                 "ZoomDown", "ZoomFit", "ZoomWidth", "Exit"})
@@ -50,7 +52,7 @@ void ExpectTheOnePreview(QDialog& preview, const std::string& name) {
     EXPECT_EQ(exit->text(), StdCaption(StdButton::Exit));
     auto* pages = preview.findChild<QPrintPreviewWidget*>();
     ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_EQ(pages->zoomMode(), fitted);
     // Nothing of the page lies past the window's right edge.
     const QList<QScrollBar*> bars = pages->findChildren<QScrollBar*>();
     for (const QScrollBar* bar : bars)
@@ -65,11 +67,12 @@ void ExpectTheOnePreview(QDialog& preview, const std::string& name) {
 struct PreviewCase {
     const char* name;
     std::function<QDialog*()> make;
+    QPrintPreviewWidget::ZoomMode fitted = QPrintPreviewWidget::FitToWidth;
 };
 
 class ReportPreviews : public ::testing::TestWithParam<std::tuple<PreviewCase, int>> {};
 
-TEST_P(ReportPreviews, AreOneFormOpeningFittedToTheWidth) {
+TEST_P(ReportPreviews, AreOneFormOpeningFitted) {
     const auto& [c, rus] = GetParam();
     const int saved = LangRus;
     LangRus = rus;
@@ -78,7 +81,7 @@ TEST_P(ReportPreviews, AreOneFormOpeningFittedToTheWidth) {
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     QApplication::processEvents();
-    ExpectTheOnePreview(*preview, c.name);
+    ExpectTheOnePreview(*preview, c.name, c.fitted);
     LangRus = saved;
 }
 
@@ -96,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                                           auto* form = new TFormTransitReport;
                                           form->LoadReport(ReportLines());
                                           return static_cast<QDialog*>(form);
-                                      }},
+                                      },
+                                      QPrintPreviewWidget::FitInView},
                           PreviewCase{"DealReport",
                                       [] {
                                           dealreport::Report report;

@@ -181,6 +181,51 @@ TEST_F(Deals, ConfirmationLoadsTheDealAfterItsDialog) {
     EXPECT_EQ(protocol.changes.size(), 1u);
 }
 
+// Confirming and rejecting ask first, and the question runs a nested loop
+// in which the server may delete the deal (its item is freed) or move it on
+// to another state. The answer was about the deal as the user saw it: a deal
+// gone, or no longer waiting for the answer, sends nothing and writes no
+// trade-log record, and no box follows.
+struct OutlivedCase {
+    const char* name;
+    int command;   // 1 confirm, 5 reject
+    bool deleted;  // else the deal moves on to state 6
+};
+
+class DealQuestionOutlived : public Deals, public ::testing::WithParamInterface<OutlivedCase> {};
+
+TEST_P(DealQuestionOutlived, SendsNothing) {
+    const OutlivedCase& c = GetParam();
+    TDeal* deal = Deal(801, 4);
+    AsUser confirming(utConfirming);
+    const auto meanwhile = [&] {
+        if (c.deleted)
+            Delete(DealGid, 801);
+        else
+            Change<TDeal>(DealGid, 801, TDeal::Type, {{"State", 6}});
+    };
+    orderDialogs.answers["confirm"] = 1;
+    orderDialogs.inModal = [&](const std::string&) { meanwhile(); };
+    boxes.answers = {IDOK};
+    boxes.whileOpen = meanwhile;
+    deal->DoAction(c.command);
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(boxes.shown.size(), c.command == 5 ? 1u : 0u);
+    if (!c.deleted) {
+        const TDeal* still = dynamic_cast<const TDeal*>(FindAgain(DealGid, 801));
+        ASSERT_NE(still, nullptr);
+        EXPECT_EQ(still->DealState(), 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DealQuestionOutlived,
+                         ::testing::Values(OutlivedCase{"ConfirmedDealGone", 1, true},
+                                           OutlivedCase{"ConfirmedDealMovedOn", 1, false},
+                                           OutlivedCase{"RejectedDealGone", 5, true},
+                                           OutlivedCase{"RejectedDealMovedOn", 5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Deals, RejectionAsks) {
     TDeal* deal = Deal(801, 4);
     AsUser root(utRoot);

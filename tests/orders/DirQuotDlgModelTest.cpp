@@ -223,19 +223,44 @@ TEST_F(DirQuotes, WithoutATradingChangeTheUserIsAskedFirst) {
     EXPECT_EQ(sent[1].Int("Active"), 1);
 }
 
-TEST_F(DirQuotes, AQuotationGoneMeanwhileIsMadeAnew) {
-    Close(1);
+// A quotation the server deletes while the form is up has been freed: a
+// row typed over it makes it anew with the row's values; an emptied row has
+// nothing left to withdraw, in the changes or in the renewal.
+struct GoneQuoteCase {
+    const char* name;
+    bool trading;
+    const char* buyPrice;  // typed over the row; "" empties it
+    int created;           // create requests that go out, nothing else
+};
+
+class DirQuoteGone : public DirQuotes, public ::testing::WithParamInterface<GoneQuoteCase> {};
+
+TEST_P(DirQuoteGone, MeanwhileIsMadeAnewOrLeft) {
+    const GoneQuoteCase& c = GetParam();
+    if (!c.trading) Close(1);
     Quote(DirQuots2, 701, Alfa, 100, 10, 101, 10);
-    Type([](std::vector<Row>& rows) {
-        rows[2][TDirQuotDlgModel::colBuyPrice] = "99";
+    const std::string price = c.buyPrice;
+    Type([price](std::vector<Row>& rows) {
+        if (price.empty())
+            rows[2] = {"SHARE2", "", "", "", "", ""};
+        else
+            rows[2][TDirQuotDlgModel::colBuyPrice] = price;
         EntryMarket::Delete(DirQuots2, 701);
     });
     dirQuot.ShowFirm(Alfa, 110);
     const std::vector<Request> sent = Requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].oper, 10);
-    EXPECT_EQ(sent[0].Real("BuyPrice"), 99);
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(c.created));
+    for (const Request& r : sent) {
+        EXPECT_EQ(r.oper, 10);
+        EXPECT_EQ(r.Real("BuyPrice"), 99);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DirQuoteGone,
+                         ::testing::Values(GoneQuoteCase{"ClosedTypedOver", false, "99", 1},
+                                           GoneQuoteCase{"ClosedEmptied", false, "", 0},
+                                           GoneQuoteCase{"TradingEmptied", true, "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An instrument deleted by the server while the form is up: OK says so and
 // shows the grid again without its row, the other rows as typed; nothing

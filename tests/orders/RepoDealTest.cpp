@@ -278,6 +278,27 @@ TEST_F(RepoDealEntry, AnAccountChangeNamesNoPledgeThatFailsToValue) {
     }
 }
 
+// Another account for a repo deal: the account is all the form lets the
+// user change, so the account is all that is judged. The deal's own values
+// stand as the server made them: a closing leg on its closing day, whose
+// close date is no later than the trading date as a new order's must be,
+// takes its new account with no message.
+TEST_F(RepoDealEntry, AnAccountChangeJudgesTheAccountAlone) {
+    TDeal* deal = Deal(Kztk, true);
+    Change(RepoDeals, DealId, TRepoDeal::Type, {{"CloseDate", TradeDate}});
+    deal->ItemToControls();
+    TDlgShow show;
+    show.mode = 2;
+    show.change = true;
+    show.instrumentId = Kztk;
+    show.source = {RepoDeals, DealId};
+    repoView.steps.push_back({[this] { repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-02")); }, 1});
+    EXPECT_EQ(repo.Show(show), 1);
+    EXPECT_EQ(repoView.execs, 1);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(*repo.Binding().TrdAccId, 1602);
+}
+
 struct PledgeCase {
     const char* name;
     bool obligation;

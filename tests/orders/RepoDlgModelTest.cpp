@@ -56,6 +56,18 @@ TEST_F(RepoEntry, AnOrdinaryRepoOrderGoesOutWithThePricesItShows) {
     EXPECT_FALSE(busy.Busy());
 }
 
+// A new order starts without the yield of the order before it: nothing of
+// it is entered yet.
+TEST_F(RepoEntry, ANewOrderShowsNoYieldOfTheOneBefore) {
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    ASSERT_EQ(r.Yield.text, "10.0081 %");
+    std::string shown = "-";
+    repoView.steps.push_back({[this, &shown] { shown = r.Yield.text; }, 2});
+    EXPECT_EQ(repo.Show(NewRepo()), 2);
+    EXPECT_EQ(shown, "");
+}
+
 // A repo order entered for a transit order names it: the number travels in
 // the limit order dialog's hidden edit, which the repo order's field reads;
 // the next order, entered for none, names none.

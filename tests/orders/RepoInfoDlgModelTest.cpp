@@ -135,6 +135,42 @@ TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
     }
 }
 
+// A proposal carries the acting side's date and price alone. The other
+// side's edits hold the counterparty's proposal as the form opened, shown
+// with the instrument's decimals: one it made while the form was up, or one
+// finer than the form shows, is never sent back in its place.
+struct OtherSideCase {
+    const char* name;
+    bool meanwhile;  // the counterparty proposes while the form is up
+    double price;    // its price
+};
+
+class ProlongOtherSide : public ObligationChange, public ::testing::WithParamInterface<OtherSideCase> {};
+
+TEST_P(ProlongOtherSide, IsNotSentBack) {
+    const OtherSideCase& c = GetParam();
+    testenv::SetUserType(utTrader);
+    const auto propose = [&c] {
+        Change(RepoGid, Obligation, TRepoInfo::Type, {{"BuyerProlongDate", D(2025, 4, 5)}, {"BuyerProlongPrice", c.price}});
+    };
+    if (!c.meanwhile) propose();
+    view.steps.push_back({[this, &c, &propose] {
+        f.DayS.SetText("5");
+        f.MonthS.SetText("4");
+        f.YearS.SetText("2025");
+        f.ClosePriceS.SetText("101.25");
+        if (c.meanwhile) propose();
+    }});
+    Repo().Prolong(0);
+    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(SentBits(), (std::vector<int>{24, 25}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProlongOtherSide,
+                         ::testing::Values(OtherSideCase{"ProposedMeanwhile", true, 101.25},
+                                           OtherSideCase{"FinerThanShown", false, 101.2504}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ProlongRefusal {
     const char* name;
     std::function<void(ObligationFakes&)> change;

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "dbexport/ExportRun.h"
 #include "core/Common.h"
+#include "core/Str.h"
 #include "dbexport/model/ArchiveRows.h"
 #include "dbexport/model/ArchiveTables.h"
 #include "tests/dbexport/SampleItems.h"
@@ -77,6 +77,12 @@ TEST_P(ExportRunTest, TheBoxesTellWhatWasLoadedAndASecondRunLoadsNothing) {
                                         "В RODIV загружено 3 сделок! В БД уже было 0 сделок!\n"
                                         "1 прямых сделок! В БД уже было 0 сделок!\n"
                                         "1 репо-сделок! В БД уже было 0 сделок!"}));
+    // Both boxes are the program's plain ones: its "System message" caption.
+    ASSERT_GE(boxes.shown.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(boxes.shown[i].caption, Str(736));
+        EXPECT_EQ(boxes.shown[i].flags, static_cast<unsigned>(MB_OK));
+    }
     EXPECT_EQ(archive.Dump(*PassOf(TPassKind::LimitOrders).table).size(), 2502u);
     // The NaN yield of a sample was logged.
     EXPECT_NE(std::find_if(log.lines.begin(), log.lines.end(),
@@ -121,7 +127,7 @@ void ExpectFailureBox(const testenv::FakeMessageBoxes& boxes, std::size_t at, co
     const auto& box = boxes.shown[at];
     EXPECT_NE(Lower(box.text).find(names), std::string::npos) << box.text;
     EXPECT_EQ(box.text.find("загружено"), std::string::npos) << box.text;
-    EXPECT_EQ(box.caption, QGuiApplication::applicationDisplayName().toStdString());
+    EXPECT_EQ(box.caption, "Orlune Client version 2.53");
     EXPECT_EQ(box.flags, static_cast<unsigned>(MB_ICONERROR));
     EXPECT_NE(std::find(log.begin(), log.end(), box.text), log.end()) << box.text;
 }
