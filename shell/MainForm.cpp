@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Folders.h"

@@ -61,10 +61,6 @@ class ISoundPlayer;
 class ITradeFeedMarket;
 class TStatusPanel;
 
-//! The program's name as the window system shows it for the main window
-//! (its icon text: taskbar entries and iconified windows); never in window
-//! titles: the title bar shows SetCaption's text alone.
-extern const char* const ApplicationTitle;  // "Orlune Client version 2.53"
 //! The client version the trade library is told.
 constexpr int ClientVersion = 731;
 //! The exchange's trading-support address (a setting of the build).
