@@ -28,6 +28,7 @@
 #include "core/ItemGroup.h"
 #include "documents/ChartWindow.h"
 #include "market/ChartItems.h"
+#include "tests/market/InstrumentModel.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/PackedDateTime.h"
 #include "tests/support/TestEnv.h"
@@ -103,6 +104,19 @@ TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
     w.CheckBox3->setChecked(true);
     EXPECT_TRUE(w.Candle()->isVisible());
     EXPECT_TRUE(w.RadioButton5->isEnabled());
+}
+
+// The points of one turn of the event loop are drawn together, at its end.
+TEST_F(ChartWindow, PointsAreDrawnOncePerTurnOfTheEventLoop) {
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
+    w.AddDealPoint(100, 10, T(10, 0, 10));
+    w.AddDealPoint(101, 10, T(10, 1, 10));
+    w.AddDealPoint(102, 10, T(10, 2, 10));
+    EXPECT_EQ(w.PriceLine()->count(), 0);
+    QTRY_COMPARE(w.PriceLine()->count(), 2);
+    EXPECT_EQ(w.Candle()->count(), 2);
+    EXPECT_EQ(w.VolumeBar()->count(), 2);
 }
 
 // "Marks" shows the value marks of all three series: the price line's
@@ -297,6 +311,28 @@ TEST_F(ChartWindow, AGoneInstrumentClosesTheWindowWithoutAStopRequest) {
     w->SetInstrument(1005);
     w->InstrumentGone();
     EXPECT_EQ(w->InstrumentId(), 0u);
+    QTRY_VERIFY(w.isNull());
+    EXPECT_TRUE(protocol.charts.empty());
+}
+
+// The chart of an instrument of the market: closing it sends the stop
+// request; a window told its instrument is going goes with it and asks for
+// nothing, though the instrument can still be found while it goes.
+class ChartOfTheBond : public markettest::InstrumentModel {};
+
+TEST_F(ChartOfTheBond, ClosingStopsTheDataAndAGoneInstrumentGetsNoStop) {
+    Load();
+    Requests requests;
+    {
+        TGrafOpt w("MOF5Y", requests);
+        w.SetInstrument(bond->ObjID);
+        w.close();
+    }
+    EXPECT_EQ(protocol.charts, (std::vector<std::pair<bool, std::uint32_t>>{{false, bond->ObjID}}));
+    protocol.charts.clear();
+    QPointer<TGrafOpt> w = new TGrafOpt("MOF5Y", requests);
+    w->SetInstrument(bond->ObjID);
+    w->InstrumentGone();
     QTRY_VERIFY(w.isNull());
     EXPECT_TRUE(protocol.charts.empty());
 }
