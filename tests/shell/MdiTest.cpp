@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
