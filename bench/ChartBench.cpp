@@ -40,7 +40,8 @@ public:
     ChartDesk() : previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
     ~ChartDesk() override { InstallPart(&TSessionParts::MarketDesk, previous_); }
     IChartWindow* OpenChart(TItem& instrument, const std::string& title) override {
-        window = std::make_unique<TGrafOpt>(instrument.ObjID, title, requests);
+        window = std::make_unique<TGrafOpt>(title, requests);
+        window->SetInstrument(instrument.ObjID);
         return window.get();
     }
     NoRequests requests;

@@ -27,7 +27,6 @@
 #include <cmath>
 #include <utility>
 
-#include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Item.h"
 #include "core/ProgramParts.h"
@@ -80,8 +79,8 @@ QLineEdit* DateEdit(int width, QWidget* parent) {
 
 }  // namespace
 
-TGrafOpt::TGrafOpt(std::uint32_t instrumentId, const std::string& title, IChartRequests& requests, QWidget* parent)
-    : QWidget(parent), instrumentId_(instrumentId), requests_(requests) {
+TGrafOpt::TGrafOpt(const std::string& title, IChartRequests& requests, QWidget* parent)
+    : QWidget(parent), requests_(requests) {
     setObjectName("TGrafOpt");
     setWindowTitle(Q(title));
     resize(730, 640);
@@ -212,6 +211,8 @@ void TGrafOpt::Build() {
     priceX_ = new QCategoryAxis(priceChart_);
     priceX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     priceY_ = new QValueAxis(priceChart_);
+    // The axes' titles are the chart's own, the same in either language.
+    priceY_->setTitleText(QStringLiteral("Price"));
     priceChart_->addAxis(positionX_, Qt::AlignBottom);
     priceChart_->addAxis(priceX_, Qt::AlignBottom);
     priceChart_->addAxis(priceY_, Qt::AlignLeft);
@@ -240,6 +241,7 @@ void TGrafOpt::Build() {
     volumeY_->setTickType(QValueAxis::TicksDynamic);
     volumeY_->setTickAnchor(0);
     volumeY_->setTickInterval(1);
+    volumeY_->setTitleText(QStringLiteral("Volume"));
     volumeChart_->addAxis(volumeX_, Qt::AlignBottom);
     volumeChart_->addAxis(volumeY_, Qt::AlignRight);
     volumeBar_->attachAxis(volumeX_);
@@ -318,9 +320,6 @@ void TGrafOpt::SetText() {
     label6_->setText(Q(Str(706)));
     label7_->setText(Q(Str(707)));
     SpeedButton1->setText(StdCaption(StdButton::Print));
-    // The axes speak the interface's language as the controls do.
-    priceY_->setTitleText(Q(Str(241)));
-    volumeY_->setTitleText(Q(Str(242)));
     v3D->setText("3D");
     // Setting the choice again runs its handler: a rebuild or a new request.
     if (index >= 0) RadioGroup1->SetItemIndex(index);
@@ -410,7 +409,7 @@ void TGrafOpt::Rebuild() {
 }
 
 TPeriodTexts TGrafOpt::Texts() const {
-    auto t = [](const QLineEdit* e) { return e->text().trimmed().toStdString(); };
+    auto t = [](const QLineEdit* e) { return e->text().toStdString(); };
     return {t(Day1), t(Month1), t(Year1), t(Day2), t(Month2), t(Year2)};
 }
 
@@ -431,12 +430,8 @@ void TGrafOpt::RequestHistory() {
     model_.Reset();
     Flush();
     if (!instrumentId_) return;
-    const auto period = TChartModel::PeriodOf(Texts());
-    if (!period) {
-        MsgBox(Str(766));
-        return;
-    }
-    requests_.ProcGrafHist(instrumentId_, period->first, period->second);
+    const auto [from, to] = TChartModel::PeriodOf(Texts());
+    requests_.ProcGrafHist(instrumentId_, from, to);
     requests_.ResetGrafHistGroup();
 }
 

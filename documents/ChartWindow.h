@@ -42,8 +42,10 @@ public:
 class TGrafOpt final : public QWidget, public IChartWindow, private IChartView {
     Q_OBJECT
 public:
-    //! The chart of the instrument of that number, titled with its name.
-    TGrafOpt(std::uint32_t instrumentId, const std::string& title, IChartRequests& requests, QWidget* parent = nullptr);
+    //! A chart titled with an instrument's name. It draws nothing until its
+    //! creator sets the instrument: the rebuilds of its first period choice
+    //! only clear it.
+    TGrafOpt(const std::string& title, IChartRequests& requests, QWidget* parent = nullptr);
     ~TGrafOpt() override;
 
     // IChartWindow
@@ -61,6 +63,9 @@ public:
     //! Draws what waits to be drawn now, rather than at the next turn.
     void Flush();
 
+    //! The instrument whose chart this is, from now on; the chart stays as
+    //! it is until something draws it again.
+    void SetInstrument(std::uint32_t instrumentId) { instrumentId_ = instrumentId; }
     std::uint32_t InstrumentId() const { return instrumentId_; }
     QLineSeries* PriceLine() const { return priceLine_; }
     QCandlestickSeries* VolumeBar() const { return volumeBar_; }
@@ -71,6 +76,7 @@ public:
     QScatterSeries* VolumeMarks() const { return volumeMarks_; }
     QChartView* PriceView() const { return priceView_; }
     QChartView* VolumeView() const { return volumeView_; }
+    QValueAxis* PriceAxis() const { return priceY_; }
     QValueAxis* VolumeAxis() const { return volumeY_; }
 
     //! The period selector (0 current session, 1 previous sessions).
@@ -89,8 +95,8 @@ public:
     QRadioButton *RadioButton4 = nullptr, *RadioButton5 = nullptr;
     QPushButton *ButtonColor1 = nullptr, *ButtonColor2 = nullptr, *SpeedButton1 = nullptr;
 
-    //! Sends the history request of the period in the six edits; a date
-    //! that is no real date is said and nothing is sent.
+    //! Sends the history request of the period in the six edits, each
+    //! part read as a number (a date the setters refuse goes as 0).
     void RequestHistory();
     //! The period edits for the checked period button, ending today.
     void SetPeriodDates();
@@ -116,7 +122,7 @@ private:
     void Detach();
     TPeriodTexts Texts() const;
 
-    std::uint32_t instrumentId_;
+    std::uint32_t instrumentId_ = 0;
     IChartRequests& requests_;
     TChartModel model_{*this};
     QTimer timer1_;

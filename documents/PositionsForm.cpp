@@ -242,9 +242,13 @@ void TfXMLPos::MatchSome() {
             }
         }
     } catch (const std::exception& e) {
-        nextStep_ = parsed_.steps.size();
+        // The reading ends at this entry: what was listed stays, the status
+        // keeps its text and Load stays off, as the reading never came to
+        // its end; the failure's text is shown.
         table_->Refresh();
-        EndRead();
+        StopSteps();
+        BitBtn1_->setEnabled(true);
+        Q_EMIT ReadDone();
         MsgBox(e.what(), "", MB_ICONERROR);
         return;
     }
@@ -252,10 +256,14 @@ void TfXMLPos::MatchSome() {
     if (nextStep_ >= parsed_.steps.size()) EndRead();
 }
 
-void TfXMLPos::EndRead() {
+void TfXMLPos::StopSteps() {
     reading_ = false;
     steps_->stop();
     parsed_ = {};
+}
+
+void TfXMLPos::EndRead() {
+    StopSteps();
     SetStatus({});
     SetBusy(false);
     Q_EMIT ReadDone();
@@ -284,15 +292,19 @@ void TfXMLPos::SetBusy(bool busy) {
 
 void TfXMLPos::bbLoadClick() {
     if (reading_ || loading_ || !model_.CanLoad()) return;
+    // The hourglass from the checks to the end of the load.
+    SetWaitCursor();
     positions::TCheck check = positions::TCheck::Passed;
     try {
         check = model_.CheckSums();
     } catch (const std::exception& e) {
+        SetNormalCursor();
         MsgBox(e.what(), "", MB_ICONERROR);
         return;
     }
     if (check != positions::TCheck::Passed) {
         MsgBox(positions::TPositionsModel::CheckMessage(check), "");
+        SetNormalCursor();
         SetStatus(QStringLiteral("Загрузка позиций завершена"));
         Q_EMIT LoadDone();
         return;
@@ -342,6 +354,7 @@ void TfXMLPos::EndLoad() {
     ++load_;
     pause_->stop();
     SetBusy(false);
+    SetNormalCursor();
     SetStatus(QStringLiteral("Загрузка позиций завершена"));
     Q_EMIT LoadDone();
 }
@@ -357,8 +370,9 @@ void TfXMLPos::EditRow(int row) {
 }
 
 void TfXMLPos::ShowMenu(const QPoint& at) {
+    // Over a cell of a row, right of the row's number, that shows a text.
     const QModelIndex index = sgPos_->indexAt(at);
-    if (!index.isValid() || reading_ || loading_) return;
+    if (!index.isValid() || index.column() < 1 || index.data().toString().isEmpty() || reading_ || loading_) return;
     sgPos_->selectRow(index.row());
     QMenu menu(this);
     QAction* properties = menu.addAction(QStringLiteral("Свойства"));
@@ -368,7 +382,9 @@ void TfXMLPos::ShowMenu(const QPoint& at) {
 
 void TfXMLPos::PositionRead(const TPosAcc& position) {
     if (!isVisible()) return;
+    SetWaitCursor();
     for (int row : model_.UpdateAccount(position)) table_->RowChanged(row);
+    SetNormalCursor();
 }
 
 void TfXMLPos::AddLog(const std::string& line) { LogMemo_->appendPlainText(Q(line)); }

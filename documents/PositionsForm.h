@@ -81,6 +81,8 @@ private:
     void ResetView();
     void Parsed();
     void MatchSome();
+    //! The reading's steps stop and its file is let go.
+    void StopSteps();
     void EndRead();
     void AddLog(const std::string& line);
     void SetStatus(const QString& text);

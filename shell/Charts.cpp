@@ -11,7 +11,10 @@
 #include "shell/DefaultTiling.h"
 
 IChartWindow* TCharts::Open(QMdiArea& area, TItem& instrument, const std::string& title) {
-    auto* chart = new TGrafOpt(instrument.ObjID, title, *this);
+    auto* chart = new TGrafOpt(title, *this);
+    // Set once the window stands: its first rebuild has drawn nothing, and
+    // the chart shows only what the server sends for the start request.
+    chart->SetInstrument(instrument.ObjID);
     QMdiSubWindow* frame = area.addSubWindow(chart);
     frame->setObjectName("GrafChild");
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,7 +12,6 @@ void TChartModel::SetIntervalMinutes(int minutes) { interval_ = std::clamp(minut
 
 void TChartModel::Reset() {
     view_.ClearSeries();
-    originSet_ = false;
     origin_ = 0;
     bucket_ = 0;
     last_ = open_ = high_ = 0;
@@ -30,8 +29,7 @@ void TChartModel::AddDealPoint(double price, std::uint32_t quantity, std::int32_
     if (history_) return;
     const TTime1 t(time);
     const int s = t.Hour * 3600 + t.Minute * 60 + t.Second;
-    if (!originSet_) {
-        originSet_ = true;
+    if (origin_ == 0) {
         origin_ = t.Hour * 3600 + t.Minute * 60;
         last_ = price;
         volume_ = 0;
@@ -63,7 +61,6 @@ void TChartModel::CloseInterval() {
 }
 
 void TChartModel::ClockTick(std::int32_t serverTime) {
-    if (history_ || !originSet_) return;
     const TTime1 t(serverTime);
     if (BucketOf(t.Hour * 3600 + t.Minute * 60 + t.Second) <= bucket_) return;
     view_.StopClock();
@@ -93,64 +90,39 @@ std::string TChartModel::DayLabel(std::int32_t date) {
 
 namespace {
 
-std::string TwoDigits(unsigned n) {
+std::string TwoDigits(int n) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02u", n);
+    std::snprintf(text, sizeof text, "%02d", n);
     return text;
-}
-
-// The day of a year and month, or that month's last day when it has fewer.
-std::chrono::year_month_day Clamped(std::chrono::year y, std::chrono::month m, std::chrono::day d) {
-    const std::chrono::year_month_day_last last{y, std::chrono::month_day_last{m}};
-    return {y, m, std::min(d, last.day())};
 }
 
 }  // namespace
 
 TPeriodTexts TChartModel::PeriodTexts(std::int32_t serverDate, TPeriodChoice choice) {
-    using namespace std::chrono;
-    const year_month_day to{year{serverDate >> 16}, month{static_cast<unsigned>((serverDate >> 8) & 0xFF)},
-                            day{static_cast<unsigned>(serverDate & 0xFF)}};
-    year_month_day from = to;
+    const int year = serverDate >> 16, month = (serverDate >> 8) & 0xFF, day = serverDate & 0xFF;
+    int fromDay = day, fromMonth = month, fromYear = year;
     switch (choice) {
-    case TPeriodChoice::Week: from = year_month_day{sys_days{to} - days{7}}; break;
-    case TPeriodChoice::Month: {
-        const year_month ym = year_month{to.year(), to.month()} - months{1};
-        from = Clamped(ym.year(), ym.month(), to.day());
+    case TPeriodChoice::Week: {
+        using namespace std::chrono;
+        const year_month_day week{sys_days{std::chrono::year{year} / month / day} - days{7}};
+        fromDay = static_cast<int>(static_cast<unsigned>(week.day()));
+        fromMonth = static_cast<int>(static_cast<unsigned>(week.month()));
+        fromYear = static_cast<int>(week.year());
         break;
     }
-    case TPeriodChoice::Year: from = Clamped(to.year() - years{1}, to.month(), to.day()); break;
+    case TPeriodChoice::Month:
+        fromMonth = month == 1 ? 12 : month - 1;
+        fromYear = month == 1 ? year - 1 : year;
+        break;
+    case TPeriodChoice::Year: fromYear = year - 1; break;
     }
-    TPeriodTexts t;
-    t.day1 = TwoDigits(static_cast<unsigned>(from.day()));
-    t.month1 = TwoDigits(static_cast<unsigned>(from.month()));
-    t.year1 = std::to_string(static_cast<int>(from.year()));
-    t.day2 = TwoDigits(static_cast<unsigned>(to.day()));
-    t.month2 = TwoDigits(static_cast<unsigned>(to.month()));
-    t.year2 = std::to_string(static_cast<int>(to.year()));
-    return t;
+    return {TwoDigits(fromDay), TwoDigits(fromMonth), std::to_string(fromYear),
+            TwoDigits(day),     TwoDigits(month),     std::to_string(year)};
 }
 
-namespace {
-
-std::optional<std::int32_t> DateOf(const std::string& d, const std::string& m, const std::string& y) {
-    for (const std::string* text : {&d, &m, &y})
-        if (text->empty() || text->size() > 4 || !std::all_of(text->begin(), text->end(), [](char c) {
-                return c >= '0' && c <= '9';
-            }))
-            return std::nullopt;
-    const int day = std::stoi(d), month = std::stoi(m), year = std::stoi(y);
-    if (year < 1900 || year > 2100) return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                          std::chrono::day{static_cast<unsigned>(day)}};
-    if (!ymd.ok()) return std::nullopt;
-    return MakeDate1(day, month, year);
-}
-
-}  // namespace
-
-std::optional<std::pair<std::int32_t, std::int32_t>> TChartModel::PeriodOf(const TPeriodTexts& t) {
-    const auto from = DateOf(t.day1, t.month1, t.year1), to = DateOf(t.day2, t.month2, t.year2);
-    if (!from || !to) return std::nullopt;
-    return std::make_pair(*from, *to);
+std::pair<std::int32_t, std::int32_t> TChartModel::PeriodOf(const TPeriodTexts& t) {
+    const auto date = [](const std::string& d, const std::string& m, const std::string& y) {
+        return MakeDate1(TextToInt(d), TextToInt(m), TextToInt(y));
+    };
+    return {date(t.day1, t.month1, t.year1), date(t.day2, t.month2, t.year2)};
 }

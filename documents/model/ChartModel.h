@@ -7,7 +7,7 @@
 // position (the interval's or the day's number); times and dates are only
 // labels. Each deal costs a few steps whatever the number of deals.
 #include <cstdint>
-#include <optional>
+#include <utility>
 #include <string>
 
 //! One drawn position: the line's point, the volume bar and the candle.
@@ -76,12 +76,13 @@ public:
     //! The interval being gathered.
     int CurrentInterval() const { return bucket_; }
 
-    //! The period edits for a choice, ending on the server date (packed);
-    //! a day that the earlier month or year lacks becomes its last day.
+    //! The period edits for a choice, ending on the server date (packed).
+    //! The month and the year keep the day as it is: on 31 March the month
+    //! starts on 31 February.
     static TPeriodTexts PeriodTexts(std::int32_t serverDate, TPeriodChoice choice);
-    //! The period of the edits as packed dates (from, to); none when either
-    //! date is not a real date of 1900..2100.
-    static std::optional<std::pair<std::int32_t, std::int32_t>> PeriodOf(const TPeriodTexts& texts);
+    //! The period of the edits as packed dates (from, to), each part read
+    //! as a number; a date with a part the date setters refuse is 0.
+    static std::pair<std::int32_t, std::int32_t> PeriodOf(const TPeriodTexts& texts);
 
     //! "10:05:00" of seconds after midnight.
     static std::string IntervalLabel(int seconds);
@@ -98,9 +99,8 @@ private:
     bool history_ = false;
     bool growing_ = false;
     int interval_ = 60;
-    //! Kept apart from the origin's value: a first deal in minute 00:00
-    //! sets an origin of 0.
-    bool originSet_ = false;
+    //! Seconds after midnight of interval 0's start; 0 until a deal sets
+    //! it, so a deal in minute 00:00 leaves it for the next deal to set.
     int origin_ = 0;
     int bucket_ = 0;
     double volume_ = 0;

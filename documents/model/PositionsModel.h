@@ -93,8 +93,8 @@ public:
 
     //! Sends the request of a row: the change of the position account's
     //! incoming position, or the create of the new position. Nothing for a
-    //! row without its account, of status 'L', or that repeats an earlier
-    //! row's account. `answered` is told the server's code (0 done) when
+    //! row without its account, of status 'L', or whose account already
+    //! holds the value (its change would be empty). `answered` is told the server's code (0 done) when
     //! the answer has been handled, none when the request was dropped
     //! unanswered; it is not called when nothing was sent. True when sent.
     bool SendRow(int row, TRequestOutcome answered);

@@ -83,9 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"FiveMinuteIntervalsLabelTheirEnd", 5, false,
                      {{10, 1, T(9, 58, 10)}, {11, 1, T(10, 3, 1)}},
                      {{0, "10:03:00", 10, 1}}},
-        IntervalCase{"AFirstDealAtMidnightSetsTheOriginOnce", 1, false,
-                     {{10, 1, T(0, 0, 20)}, {11, 1, T(0, 1, 20)}},
-                     {{0, "0:01:00", 10, 1}}}),
+        // A first deal in minute 00:00 leaves the origin unset: the next
+        // deal sets it from its own minute and starts the volume anew.
+        IntervalCase{"AFirstDealInMinuteZeroLeavesTheOriginToTheNext", 1, false,
+                     {{10, 1, T(0, 0, 20)}, {11, 1, T(0, 1, 20)}, {12, 1, T(0, 2, 30)}},
+                     {{0, "0:02:00", 11, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChartModel, ACandleHoldsTheIntervalsOpenHighLowAndLast) {
@@ -141,6 +143,23 @@ TEST(ChartModel, ADayWithoutAverageTakesItsPlaceAndPassesItsVolumeOn) {
     EXPECT_EQ(view.buckets[1].close, 11.5);
 }
 
+// The clock also stands in for a deal while no origin is set: its first
+// tick past interval 0 of midnight sets the origin from its own minute.
+TEST(ChartModel, AClockTickWithoutAnOriginSetsItLikeADeal) {
+    RecordingView view;
+    TChartModel model(view);
+    model.Reset();
+    model.AddDealPoint(10, 5, T(0, 0, 30));
+    model.ClockTick(T(0, 1, 5));
+    EXPECT_FALSE(view.running);
+    EXPECT_TRUE(view.buckets.empty()) << "the deal of minute 00:00 is not drawn";
+    model.AddDealPoint(11, 1, T(0, 1, 50));
+    model.AddDealPoint(12, 1, T(0, 2, 10));
+    ASSERT_EQ(view.buckets.size(), 1u);
+    EXPECT_EQ(view.buckets[0].label, "0:02:00");
+    EXPECT_EQ(view.buckets[0].volume, 1) << "the volume started anew at the tick";
+}
+
 struct PeriodCase {
     const char* name;
     std::int32_t today;
@@ -150,29 +169,45 @@ struct PeriodCase {
 
 class Periods : public ::testing::TestWithParam<PeriodCase> {};
 
-TEST_P(Periods, EndTodayAndStartOnARealDate) {
+TEST_P(Periods, EndTodayAndKeepTheDay) {
     const PeriodCase& c = GetParam();
-    const TPeriodTexts t = TChartModel::PeriodTexts(c.today, c.choice);
-    EXPECT_EQ(t, c.texts);
-    EXPECT_TRUE(TChartModel::PeriodOf(t).has_value());
+    EXPECT_EQ(TChartModel::PeriodTexts(c.today, c.choice), c.texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, Periods,
     ::testing::Values(PeriodCase{"WeekOverAMonthEnd", D(2026, 3, 3), TPeriodChoice::Week, {"24", "02", "2026", "03", "03", "2026"}},
-                      PeriodCase{"MonthOn31March", D(2026, 3, 31), TPeriodChoice::Month, {"28", "02", "2026", "31", "03", "2026"}},
+                      PeriodCase{"WeekOverAYearEnd", D(2026, 1, 5), TPeriodChoice::Week, {"29", "12", "2025", "05", "01", "2026"}},
+                      PeriodCase{"MonthOn31March", D(2026, 3, 31), TPeriodChoice::Month, {"31", "02", "2026", "31", "03", "2026"}},
                       PeriodCase{"MonthInJanuary", D(2026, 1, 15), TPeriodChoice::Month, {"15", "12", "2025", "15", "01", "2026"}},
-                      PeriodCase{"YearFromALeapDay", D(2024, 2, 29), TPeriodChoice::Year, {"28", "02", "2023", "29", "02", "2024"}}),
+                      PeriodCase{"YearFromALeapDay", D(2024, 2, 29), TPeriodChoice::Year, {"29", "02", "2023", "29", "02", "2024"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChartModel, APeriodWithADateThatIsNoDateIsRefused) {
-    EXPECT_EQ(TChartModel::PeriodOf({"31", "02", "2026", "01", "03", "2026"}), std::nullopt);
-    EXPECT_EQ(TChartModel::PeriodOf({"1", "1", "2026", "", "03", "2026"}), std::nullopt);
-    EXPECT_EQ(TChartModel::PeriodOf({"1", "x", "2026", "1", "03", "2026"}), std::nullopt);
-    EXPECT_EQ(TChartModel::PeriodOf({"1", "1", "1899", "1", "03", "2026"}), std::nullopt);
-    const auto ok = TChartModel::PeriodOf({"1", "1", "2026", "01", "03", "2026"});
-    ASSERT_TRUE(ok.has_value());
-    EXPECT_EQ(*ok, std::make_pair(D(2026, 1, 1), D(2026, 3, 1)));
+// Each part of a date is read as a number; a date whose part the date
+// setters refuse is 0, and the period goes either way.
+struct PeriodOfCase {
+    const char* name;
+    TPeriodTexts texts;
+    std::int32_t from, to;
+};
+
+class PeriodsOf : public ::testing::TestWithParam<PeriodOfCase> {};
+
+TEST_P(PeriodsOf, ReadEachPartAsANumber) {
+    const PeriodOfCase& c = GetParam();
+    EXPECT_EQ(TChartModel::PeriodOf(c.texts), std::make_pair(c.from, c.to));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PeriodsOf,
+    ::testing::Values(PeriodOfCase{"RealDates", {"1", "1", "2026", "01", "03", "2026"}, D(2026, 1, 1), D(2026, 3, 1)},
+                      PeriodOfCase{"TheThirtyFirstOfFebruaryGoesAsItIs", {"31", "02", "2026", "31", "03", "2026"},
+                                   D(2026, 2, 31), D(2026, 3, 31)},
+                      PeriodOfCase{"ANumberEndsAtTheFirstOtherCharacter", {" 12a", "3x", "2026", "1", "4", "2026"},
+                                   D(2026, 3, 12), D(2026, 4, 1)},
+                      PeriodOfCase{"AMonthOutOfRangeGivesZero", {"1", "13", "2026", "1", "4", "2026"}, 0, D(2026, 4, 1)},
+                      PeriodOfCase{"ATwoDigitYearGivesZero", {"1", "1", "26", "1", "4", "2026"}, 0, D(2026, 4, 1)},
+                      PeriodOfCase{"AYearBefore1980GivesZero", {"1", "1", "2026", "1", "4", "1975"}, D(2026, 1, 1), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

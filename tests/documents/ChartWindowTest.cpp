@@ -1,7 +1,9 @@
 // The chart window over its model: what the series hold is what the model
-// drew, the value marks of every series, a rebuild reads the session's stored points of its instrument only,
-// the history request goes out for a real period and is refused otherwise,
-// and the window lets go of an instrument that goes without a stop request.
+// drew, the value marks of every series, a new chart draws none of the
+// points stored before its instrument was set, a rebuild reads the
+// session's stored points of its instrument only, the history request goes
+// out for the period as the edits read, and the window lets go of an
+// instrument that goes without a stop request.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,9 +26,9 @@
 
 #include "core/DateTime.h"
 #include "core/ItemGroup.h"
-#include "core/Str.h"
 #include "documents/ChartWindow.h"
 #include "market/ChartItems.h"
+#include "tests/market/InstrumentModel.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/PackedDateTime.h"
 #include "tests/support/TestEnv.h"
@@ -92,7 +94,8 @@ protected:
 };
 
 TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
-    TGrafOpt w(1005, "MOF5Y", requests);
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     TwoIntervals(w);
     EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 104}, {1, 99}}));
     EXPECT_EQ(Sets(w.Candle()), (std::vector<std::vector<double>>{{0, 100, 104, 100, 104}, {1, 99, 99, 99, 99}}));
@@ -103,11 +106,25 @@ TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
     EXPECT_TRUE(w.RadioButton5->isEnabled());
 }
 
+// The points of one turn of the event loop are drawn together, at its end.
+TEST_F(ChartWindow, PointsAreDrawnOncePerTurnOfTheEventLoop) {
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
+    w.AddDealPoint(100, 10, T(10, 0, 10));
+    w.AddDealPoint(101, 10, T(10, 1, 10));
+    w.AddDealPoint(102, 10, T(10, 2, 10));
+    EXPECT_EQ(w.PriceLine()->count(), 0);
+    QTRY_COMPARE(w.PriceLine()->count(), 2);
+    EXPECT_EQ(w.Candle()->count(), 2);
+    EXPECT_EQ(w.VolumeBar()->count(), 2);
+}
+
 // "Marks" shows the value marks of all three series: the price line's
 // points, the candles' closes and the volume bars' volumes. The candles'
 // marks go with the candles.
 TEST_F(ChartWindow, MarksShowTheValuesOfEverySeries) {
-    TGrafOpt w(1005, "MOF5Y", requests);
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     TwoIntervals(w);
     const auto xy = [](const QXYSeries* s) {
         std::vector<std::pair<double, double>> points;
@@ -157,7 +174,8 @@ Drawn DrawnOn(TGrafOpt& w) {
 // "Штриховые графики" switches the candles on and off on the screen, and
 // the line chart the line; the points stay in their series either way.
 TEST_F(ChartWindow, TheCandlesAreDrawnOnlyWhileSwitchedOn) {
-    TGrafOpt w(1005, "MOF5Y", requests);
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     w.resize(730, 640);
     w.show();
     w.AddDealPoint(100, 10, T(10, 0, 10));
@@ -195,7 +213,8 @@ struct VolumeAxisCase {
 class VolumeAxis : public ChartWindow, public ::testing::WithParamInterface<VolumeAxisCase> {};
 
 TEST_P(VolumeAxis, StepsByWholeNumbers) {
-    TGrafOpt w(1005, "MOF5Y", requests);
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     if (GetParam().volume) {
         w.AddDealPoint(100, GetParam().volume, T(10, 0, 10));
         w.AddDealPoint(101, 1, T(10, 1, 30));
@@ -211,29 +230,51 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeAxis,
                          ::testing::Values(VolumeAxisCase{0, 1}, VolumeAxisCase{5, 2}, VolumeAxisCase{30, 10},
                                            VolumeAxisCase{1000, 500}));
 
+// A chart opens empty, whatever points of its instrument the session still
+// holds; its creator then empties the group and the server sends the
+// session's deals again, each of which counts once.
+TEST_F(ChartWindow, ANewChartDrawsOnlyThePointsThatComeAfterIt) {
+    StorePoint(1005, 100, 10, T(10, 0, 10));
+    StorePoint(1005, 102, 10, T(10, 1, 10));
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
+    w.Flush();
+    EXPECT_TRUE(Line(w).empty());
+    points.clear();  // the creator's reset of the group
+    w.AddDealPoint(100, 10, T(10, 0, 10));
+    w.AddDealPoint(102, 10, T(10, 1, 10));
+    w.AddDealPoint(103, 1, T(10, 2, 10));
+    w.Flush();
+    EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 100}, {1, 102}}));
+    EXPECT_EQ(Sets(w.VolumeBar()), (std::vector<std::vector<double>>{{0, 0, 10, 0, 10}, {1, 0, 10, 0, 10}}));
+}
+
 TEST_F(ChartWindow, ARebuildReadsTheStoredPointsOfItsInstrumentOnly) {
     StorePoint(1005, 100, 10, T(10, 0, 10));
     StorePoint(2002, 500, 99, T(10, 0, 20));
     StorePoint(1005, 102, 10, T(10, 1, 10));
     StorePoint(1005, 103, 10, T(10, 2, 10));
-    TGrafOpt w(1005, "MOF5Y", requests);  // the first choice of the period rebuilds
-    EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 100}, {1, 102}}));
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     w.Mins->setValue(2);  // a new interval draws again from the stored points
     EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 102}}));
+    w.Mins->setValue(1);
+    EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 100}, {1, 102}}));
     w.VolNar->setChecked(true);
-    EXPECT_EQ(Sets(w.VolumeBar()), (std::vector<std::vector<double>>{{0, 0, 20, 0, 20}}));
+    EXPECT_EQ(Sets(w.VolumeBar()), (std::vector<std::vector<double>>{{0, 0, 10, 0, 10}, {1, 0, 20, 0, 20}}));
 }
 
 TEST_F(ChartWindow, PreviousSessionsAskForThePeriodAndDrawTheDays) {
     const std::int32_t savedDate = ServerDate();
     testenv::SetServerDate(D(2026, 3, 31));
-    TGrafOpt w(1005, "MOF5Y", requests);
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
     w.RadioButton2->setChecked(true);
     w.RadioGroup1->SetItemIndex(1);
     EXPECT_TRUE(w.Panel3->isVisibleTo(&w));
     EXPECT_FALSE(w.Panel2->isVisibleTo(&w));
     ASSERT_EQ(requests.histories.size(), 1u);
-    EXPECT_EQ(requests.histories[0], std::make_tuple(1005u, D(2026, 2, 28), D(2026, 3, 31)));
+    EXPECT_EQ(requests.histories[0], std::make_tuple(1005u, D(2026, 2, 31), D(2026, 3, 31)));
     EXPECT_EQ(requests.resets, 1);
     w.AddDealPoint(100, 1, T(10, 0, 0));
     w.AddDayCandle(11, 9, 10, 10.5, 10.25, 100, D(2026, 3, 2));
@@ -242,31 +283,63 @@ TEST_F(ChartWindow, PreviousSessionsAskForThePeriodAndDrawTheDays) {
     testenv::SetServerDate(savedDate);
 }
 
-TEST_F(ChartWindow, APeriodThatIsNoDateIsSaidAndNotSent) {
-    TGrafOpt w(1005, "MOF5Y", requests);
-    w.Day1->setText("31");
-    w.Month1->setText("02");
-    w.Year1->setText("2026");
-    w.Day2->setText("01");
-    w.Month2->setText("03");
-    w.Year2->setText("2026");
-    w.RequestHistory();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, Str(766));
-    EXPECT_TRUE(requests.histories.empty());
-    EXPECT_EQ(requests.resets, 0);
+// The edits go as they read: a part that is no number counts as what its
+// digits say, and a date the setters refuse goes as 0. Nothing is said.
+TEST_F(ChartWindow, ThePeriodGoesAsTheEditsRead) {
+    TGrafOpt w("MOF5Y", requests);
+    w.SetInstrument(1005);
+    const auto ask = [&](const char* d1, const char* m1, const char* y1, const char* d2, const char* m2, const char* y2) {
+        w.Day1->setText(d1);
+        w.Month1->setText(m1);
+        w.Year1->setText(y1);
+        w.Day2->setText(d2);
+        w.Month2->setText(m2);
+        w.Year2->setText(y2);
+        w.RequestHistory();
+    };
+    ask("31", "02", "2026", "01", "03", "2026");
+    ask("1", "x", "26", "1", "3a", "2026");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(requests.histories,
+              (std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>>{
+                  {1005u, D(2026, 2, 31), D(2026, 3, 1)}, {1005u, 0, D(2026, 3, 1)}}));
+    EXPECT_EQ(requests.resets, 2);
 }
 
 TEST_F(ChartWindow, AGoneInstrumentClosesTheWindowWithoutAStopRequest) {
-    QPointer<TGrafOpt> w = new TGrafOpt(1005, "MOF5Y", requests);
+    QPointer<TGrafOpt> w = new TGrafOpt("MOF5Y", requests);
+    w->SetInstrument(1005);
     w->InstrumentGone();
     EXPECT_EQ(w->InstrumentId(), 0u);
     QTRY_VERIFY(w.isNull());
     EXPECT_TRUE(protocol.charts.empty());
 }
 
+// The chart of an instrument of the market: closing it sends the stop
+// request; a window told its instrument is going goes with it and asks for
+// nothing, though the instrument can still be found while it goes.
+class ChartOfTheBond : public markettest::InstrumentModel {};
+
+TEST_F(ChartOfTheBond, ClosingStopsTheDataAndAGoneInstrumentGetsNoStop) {
+    Load();
+    Requests requests;
+    {
+        TGrafOpt w("MOF5Y", requests);
+        w.SetInstrument(bond->ObjID);
+        w.close();
+    }
+    EXPECT_EQ(protocol.charts, (std::vector<std::pair<bool, std::uint32_t>>{{false, bond->ObjID}}));
+    protocol.charts.clear();
+    QPointer<TGrafOpt> w = new TGrafOpt("MOF5Y", requests);
+    w->SetInstrument(bond->ObjID);
+    w->InstrumentGone();
+    QTRY_VERIFY(w.isNull());
+    EXPECT_TRUE(protocol.charts.empty());
+}
+
 TEST_F(ChartWindow, ClosingTheWindowOfAnInstrumentNoLongerThereSendsNothing) {
-    auto* w = new TGrafOpt(4242, "X", requests);
+    auto* w = new TGrafOpt("X", requests);
+    w->SetInstrument(4242);
     w->close();
     delete w;
     EXPECT_TRUE(protocol.charts.empty());

@@ -13,11 +13,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/WndInfo.h"
 #include "documents/PositionsForm.h"
 #include "documents/model/PositionsModel.h"
 #include "market/Accounts.h"
@@ -405,6 +408,71 @@ TEST_F(Window, ACancelledChoiceClosesTheWindowAndAChosenFileIsRead) {
     EXPECT_EQ(window.Model().RowCount(), 1);
 }
 
+// Without any instrument list an instrument entry raises: the reading ends
+// at it, with its text shown; the rows listed before it stay, the status
+// keeps saying the file is being read and Load stays off.
+TEST_F(Window, WithoutTheInstrumentListTheReadingEndsAtTheFirstInstrument) {
+    FreeRoot(2);  // the market with its instruments
+    delete TableWndInfo(wtInstruments, false);
+    ASSERT_EQ(TableWndInfo(wtInstruments, false), nullptr);
+    TfXMLPos window;
+    Read(window, Write("p.xml", "<Root><Account><Code>ST1</Code>"
+                                "<Instrument><Name>KZT</Name><InPosition>5</InPosition></Instrument>"
+                                "<Instrument><Name>BOND1</Name><InPosition>7</InPosition></Instrument>"
+                                "</Account><Account><Code>ST2</Code>"
+                                "<Instrument><Name>KZT</Name><InPosition>6</InPosition></Instrument>"
+                                "</Account></Root>"));
+    EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "5.00"}}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "NULL pInfo in TfXMLPos::GetAcc()");
+    EXPECT_FALSE(window.Reading());
+    EXPECT_EQ(window.StatusText(), "Загрузка XML файла");
+    EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
+    EXPECT_TRUE(Button(window, "BitBtn1")->isEnabled());
+}
+
+// The row's menu opens on a right press over a cell of the row that shows a
+// text, right of its number; the press selects the row.
+TEST_F(Window, TheMenuOfARowOpensOverItsCellsOnly) {
+    TfXMLPos window;
+    window.show();
+    Read(window, Write("p.xml", "<Root><Account><Code>ST1</Code>"
+                                "<Instrument><Name>KZT</Name><InPosition>5</InPosition></Instrument>"
+                                "<Instrument><Name>BOND1</Name><InPosition>7</InPosition></Instrument>"
+                                "</Account></Root>"));
+    auto* grid = window.findChild<QTableView*>("sgPos");
+    ASSERT_NE(grid, nullptr);
+    // A right press at a point of the grid; true when the menu came up (it
+    // is closed at once).
+    const auto menuAt = [&](QPoint at) {
+        bool opened = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = true;
+                popup->close();
+            }
+        });
+        look.start();
+        Q_EMIT grid->customContextMenuRequested(at);
+        look.stop();
+        return opened;
+    };
+    const auto menuOver = [&](int column) { return menuAt(grid->visualRect(grid->model()->index(1, column)).center()); };
+    grid->clearSelection();
+    EXPECT_FALSE(menuOver(0)) << "the row's number";
+    EXPECT_FALSE(menuAt(QPoint(5, grid->viewport()->height() - 2))) << "below the rows";
+    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+    for (int column : {2, 3, 5}) {
+        grid->clearSelection();
+        EXPECT_TRUE(menuOver(column)) << column;
+        ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(grid->selectionModel()->selectedRows()[0].row(), 1);
+    }
+    EXPECT_TRUE(accountDialogs.opened.empty()) << "a menu closed unchosen opens nothing";
+}
+
 // Closing the window while a big file is read stops the reading: nothing
 // more is matched once the window is gone.
 TEST_F(Window, ClosingStopsTheReading) {
@@ -496,6 +564,34 @@ TEST_F(Load, AFailedCheckSendsNothing) {
     EXPECT_EQ(boxes.shown[0].text,
               "Сумма клиентских счетов превышает входящую на агрегированном счете (Фондовая секция)");
     EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
+}
+
+// The hourglass shows from the checks to the end of a load, a failed check
+// included; a position's refresh shows it while it runs, and puts the
+// normal cursor back even in the middle of a load.
+TEST_F(Load, TheHourglassShowsWhileTheLoadAndARefreshRun) {
+    std::vector<bool> cursor;
+    SetCursorHandler([&](bool wait) { cursor.push_back(wait); });
+    struct Reset {
+        ~Reset() { SetCursorHandler(nullptr); }
+    } reset;
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"KZT", "10"}, {"BOND1", "200"}}));
+    QSignalSpy done(&window, &TfXMLPos::LoadDone);
+    window.bbLoadClick();
+    EXPECT_EQ(cursor, (std::vector<bool>{true}));
+    Apply(ObjectFrame::Change(150, 501, {3}).Double(10));
+    EXPECT_EQ(cursor, (std::vector<bool>{true, true, false})) << "the refresh's own";
+    AnswerRequest(0, 0);
+    AnswerRequest(1, 0);
+    ASSERT_TRUE(done.count() > 0 || done.wait(30000));
+    EXPECT_EQ(cursor, (std::vector<bool>{true, true, false, false}));
+
+    cursor.clear();
+    ReadEntries(window, Account("ST1", {{"KZT", "31"}}));
+    window.bbLoadClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
 }
 
 // "Отмена" stops a load after the row under way, whose late answer changes

@@ -271,6 +271,39 @@ TEST_F(Summaries, ACertificateListsTheFirmsConcludedDealsOnly) {
               (std::vector<std::string>{"1 000.00", "406.00"}));
 }
 
+// Quantities add up past what a 32-bit count holds: every total shows the
+// whole sum, never one wrapped into the negative.
+TEST_F(Summaries, TotalsHoldQuantitiesPastTheRangeOfA32BitCount) {
+    Deal(10, 9010, 1, 0, 12, 2000000000, 1);  // Alfa sells
+    Deal(11, 9010, 0, 0, 13, 2000000000, 1);  // Beta buys
+    Deal(12, 9011, 1, 0, 12, 2000000000, 1);
+    Deal(13, 9011, 0, 0, 13, 2000000000, 1);
+    struct Case {
+        const char* form;
+        std::function<TPrintedReport()> make;
+        const char* band;
+        std::vector<const char*> labels;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"TSvodMForm", [this] { return Made<summaries::TSvodMForm>(bond->GetSector(), 0); }, "QRBandFooter2",
+         {"QRLTotalSell", "QRLTotalBuy"}, {"4 000 000 014", "4 000 000 014"}},
+        {"TSvodDForm", [this] { return Made<summaries::TSvodDForm>(bond->GetSector(), 0); }, "QRBandFooter1",
+         {"QRLTotalQty"}, {"4 000 000 014"}},
+        {"TSvidTForm", [this] { return Made<summaries::TSvidTForm>(FindItem(wtFirms, 7), bond->GetSector()); },
+         "QRBandFooter1", {"QRLTotalSell", "QRLTotalBuy"}, {"4 000 000 004", "10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.band);
+        const TPrintedReport r = c.make();
+        r.afterPrint();
+        const auto bands = r.Bands(c.band);
+        ASSERT_EQ(bands.size(), 1u);
+        std::vector<std::string> texts;
+        for (const char* label : c.labels) texts.push_back(bands[0]->Text(label));
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST_F(Summaries, WithoutAFirmOrASectorNothingIsMade) {
     struct Case {
         std::function<void()> init;

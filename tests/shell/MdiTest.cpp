@@ -5,17 +5,22 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
+#include <QtCharts/QLineSeries>
 
 #include "core/RootGroups.h"
 #include "core/Session.h"
+#include "market/ChartItems.h"
 #include "shell/Charts.h"
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
@@ -495,6 +500,35 @@ TEST_F(MdiTest, AChartOpensWholeInsideTheArea) {
     for (int i = 0; i < 3; ++i) charts.Open(*main->MdiArea(), *instrument, "KZTK");
     for (QMdiSubWindow* frame : main->MdiArea()->subWindowList())
         EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().y() << "+" << frame->geometry().height();
+}
+
+// A chart opens empty, whatever deals of its instrument the session still
+// holds from before: only what the server sends for the new chart is drawn.
+// The instrument is the chart's all the same, for the rebuilds that follow.
+TEST_F(MdiTest, AChartOpensEmptyOverTheDealsStoredBeforeIt) {
+    Root(40, wtInstruments);
+    TItem* instrument = NewInstrument(40, 2001, "KZTK");
+    ASSERT_NE(instrument, nullptr);
+    TChartLists lists;
+    TItemGroup* deals = Root(16, wtGraf);
+    std::vector<std::unique_ptr<TGraf>> stored;
+    for (std::int32_t minute : {0, 3}) {
+        stored.push_back(std::make_unique<TGraf>(7001 + static_cast<std::uint32_t>(minute), deals));
+        stored.back()->InstrumentId = 2001;
+        stored.back()->Price = 100 + minute;
+        stored.back()->Volume = 5;
+        stored.back()->Time = 10 << 16 | minute << 8 | 10;
+    }
+    TCharts charts;
+    auto* chart = dynamic_cast<TGrafOpt*>(charts.Open(*main->MdiArea(), *instrument, "KZTK"));
+    ASSERT_NE(chart, nullptr);
+    chart->Flush();
+    EXPECT_EQ(chart->InstrumentId(), 2001u);
+    EXPECT_EQ(chart->PriceLine()->count(), 0);
+    chart->Mins->setValue(2);
+    EXPECT_EQ(chart->PriceLine()->count(), 1);
+    chart->parentWidget()->close();
+    Settle();
 }
 
 // Each window keeps the state it was left in: when a maximised window

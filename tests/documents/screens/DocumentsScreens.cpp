@@ -70,7 +70,8 @@ public:
 bool RenderCharts() {
     bool ok = true;
     NoRequests requests;
-    TGrafOpt chart(1005, "MOF5Y", requests);
+    TGrafOpt chart("MOF5Y", requests);
+    chart.SetInstrument(1005);
     chart.resize(900, 640);
     chart.show();
     chart.Mins->setValue(5);
