@@ -61,10 +61,12 @@ const Layout& LayoutOf(Kind kind) {
     static const Layout autoRepo{{{60, R, true}, {90, R, true}, {60, R, true}, {95, R, true}, {90, C, true},
                                   {70, C, true}, {95, R, true}, {80, R, true}, {80, R, true}, {66, C, true}},
                                  AutoRepoDealColumns(), 7, 1.0};
+    // Repo: prices, quantity, volumes and paid amounts to the right, the
+    // risk level and the interest centred like the texts.
     static const Layout repo{{{40, C, true}, {56, C, true}, {50, C, true}, {28, C, true}, {50, C, true},
                               {44, C, true}, {52, R, true}, {52, R, true}, {50, R, true}, {58, R, true},
-                              {58, R, true}, {46, C, true}, {34, R, true}, {42, R, true}, {42, R, true},
-                              {42, R, true}, {42, R, true}},
+                              {58, R, true}, {46, C, true}, {34, C, true}, {42, R, true}, {42, R, true},
+                              {42, C, true}, {42, C, true}},
                              RepoDealColumns(), 6, 1.5};
     switch (kind) {
     case Kind::AutoRepo: return autoRepo;
@@ -84,11 +86,12 @@ public:
         Header();
     }
 
-    // Room for h points more on this page, or a new page.
+    // Room for h points more on this page, or a new page. The column
+    // titles belong to the participant's (or repo kind's) band and print
+    // only with it, not again over deals that go on to a new page.
     void Need(double h) {
         if (y_ + h <= kPageH - kMargin - 16) return;
         NewPage();
-        if (inTable_) ColumnTitles();
     }
 
     // The participant's band: on the automatic repo report each starts a
@@ -96,7 +99,6 @@ public:
     // the column titles follow.
     void Participant(const std::string& name) {
         const bool ownPage = form_.Report().kind == Kind::AutoRepo;
-        inTable_ = false;
         const int page = page_;
         if (ownPage && !emptyPage_) NewPage();
         Need(kRowH * 4);
@@ -108,14 +110,12 @@ public:
     }
 
     void TradeCode(const std::string& code) {
-        inTable_ = false;
         Need(kRowH * 4);
         Caption("Торговый код:", code, 8);
     }
 
     // A repo kind's band: its volumes' titles in the columns' titles.
     void RepoKind(const std::vector<std::string>& cells) {
-        inTable_ = false;
         Need(kRowH * 4);
         Caption("Вид репо:", cells[0], 8);
         std::vector<std::array<std::string, 2>> titles;
@@ -166,7 +166,6 @@ public:
 
     // The summary: the warning, the notes and the signature's lines.
     void Summary(const Report& r) {
-        inTable_ = false;
         Paragraph(Q(r.warning), Face(false, 7, false));
         Paragraph(QStringLiteral("* Примечание:"), Face(false, 7));
         for (const std::string& note : r.notes) Paragraph(Q(note), Face(true, 7));
@@ -251,23 +250,16 @@ private:
         emptyPage_ = false;
     }
 
-    // The column titles, repeated on each page while the deals go on.
+    // The column titles, under the band's label.
     template <class Titles>
     void Table(const Titles& titles) {
-        titles_.clear();
-        for (const auto& t : titles) titles_.push_back({Q(t[0]), Q(t[1])});
-        inTable_ = true;
-        ColumnTitles();
-    }
-
-    void ColumnTitles() {
         p_.setFont(Face(false, layout_.cellType));
         double x = kMargin;
-        for (std::size_t c = 0; c < titles_.size() && c < layout_.columns.size(); ++c) {
+        for (std::size_t c = 0; c < titles.size() && c < layout_.columns.size(); ++c) {
             const QRectF cell(x, y_, layout_.columns[c].width, kRowH * 2);
             p_.drawRect(cell);
-            const auto& t = titles_[c];
-            p_.drawText(cell, Qt::AlignCenter, t[1].isEmpty() ? t[0] : t[0] + QStringLiteral("\n") + t[1]);
+            const QString top = Q(titles[c][0]), bottom = Q(titles[c][1]);
+            p_.drawText(cell, Qt::AlignCenter, bottom.isEmpty() ? top : top + QStringLiteral("\n") + bottom);
             x += layout_.columns[c].width;
         }
         y_ += kRowH * 2;
@@ -298,10 +290,8 @@ private:
     std::optional<std::string> headerFirm_;
     double y_ = kMargin;
     int page_ = 1;
-    bool inTable_ = false;
     // Nothing but the page header is on this page yet.
     bool emptyPage_ = true;
-    std::vector<std::array<QString, 2>> titles_;
 };
 
 }  // namespace

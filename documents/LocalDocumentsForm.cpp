@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,9 +100,12 @@ void TFIncomingDocPDF::Prepare(bool fromServer, std::chrono::year_month_day date
 }
 
 void TFIncomingDocPDF::ListRefresh() {
-    ListBoxFilesNames->clear();
-    EditRepName->clear();
-    BitBtnView->setEnabled(false);
+    {
+        // Emptying the list is no choice of an entry: View and the
+        // description stay as they are.
+        const QSignalBlocker quiet(ListBoxFilesNames);
+        ListBoxFilesNames->clear();
+    }
     BitBtnCheckSigns->setEnabled(false);
     const localdocs::Listing listing =
         localdocs::ListingOf(Type(), Ymd(FileMonthCalendar->selectedDate()), DataFolderPath(DF_IncomingPDF),

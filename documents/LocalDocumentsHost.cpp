@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "core/Common.h"
 #include "net/Letter.h"
 #include "net/Sign.h"
 #include "net/SignWrappers.h"
@@ -24,8 +23,8 @@ localdocs::CheckResult TLocalDocumentsHost::CheckSignature(const std::string& pa
 }
 
 void TLocalDocumentsHost::OpenFile(const std::string& path) {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        WriteLog("No program opens " + path);
+    // Whether a program opened it is not looked at.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void TLocalDocumentsHost::Countersign(const std::string& path) {
@@ -33,5 +32,4 @@ void TLocalDocumentsHost::Countersign(const std::string& path) {
     if (!InitSignUser(keys_.UserSigner)) return;
     keys_.UserSigner.do_sign_file_long(path, 2);
     TLetter(protocol_).SendDocSign(Sign::getSignFileName(path, 2));
-    WriteLog("Countersigned and sent: " + Sign::getSignFileName(path, 2));
 }

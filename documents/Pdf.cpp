@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/Common.h"
 #include "core/Exceptions.h"
 
 using namespace PoDoFo;
@@ -83,8 +82,8 @@ void PDF::loadFromFile(const std::string& path) {
         document->Load(path.c_str());
         document_ = std::move(document);
         LastResult = document_->GetPageCount() > 0 ? 1 : 0;
-    } catch (const PdfError& e) {
-        WriteLog("PDF: loadFromFile: " + path + ": " + ErrorName(e));
+    } catch (const PdfError&) {
+        // What went wrong inside is not told: the caller shows the message.
     }
     if (LastResult == 0) throw PDFException("PDF: loadFromFile: !int_ret");
 }
@@ -165,8 +164,7 @@ void PDF::saveToFile(const std::string& path) {
         std::error_code ec;
         fs::rename(temporary, path, ec);
         if (!ec) LastResult = 1;
-    } catch (const PdfError& e) {
-        WriteLog("PDF: saveToFile: " + path + ": " + ErrorName(e));
+    } catch (const PdfError&) {
     }
     if (LastResult == 0) {
         std::error_code ec;

@@ -1,15 +1,18 @@
 #include "documents/ServerFilesForm.h"
 
 #include <QCalendarWidget>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Common.h"
 #include "core/Str.h"
@@ -95,15 +98,27 @@ void TFServerFilesPDF::Prepare(bool versions) {
 }
 
 void TFServerFilesPDF::Open(bool versions) {
-    // Already shown (a second question while the first one's dialog is
-    // up): the listing asked for is the one shown.
-    if (isVisible()) {
-        Prepare(versions);
-        raise();
+    Prepare(versions);
+    if (!isVisible()) {
+        exec();
         return;
     }
-    Prepare(versions);
-    exec();
+    // Shown already (a question answered while the window is up): this
+    // showing, too, returns once the window is closed.
+    QEventLoop wait;
+    waits_.push_back(&wait);
+    const QPointer<TFServerFilesPDF> alive(this);
+    wait.exec(QEventLoop::DialogExec);
+    if (alive) waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
+}
+
+TFServerFilesPDF::~TFServerFilesPDF() {
+    for (QEventLoop* wait : waits_) wait->quit();
+}
+
+void TFServerFilesPDF::hideEvent(QHideEvent* e) {
+    for (QEventLoop* wait : waits_) wait->quit();
+    QDialog::hideEvent(e);
 }
 
 void TFServerFilesPDF::BitBtnRefreshClick() {

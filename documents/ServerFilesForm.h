@@ -12,6 +12,7 @@
 #include <vector>
 
 class QCalendarWidget;
+class QEventLoop;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -40,9 +41,13 @@ class TFServerFilesPDF final : public QDialog {
     Q_OBJECT
 public:
     explicit TFServerFilesPDF(IServerFilesHost& host, QWidget* parent = nullptr);
+    ~TFServerFilesPDF() override;
+    TFServerFilesPDF(const TFServerFilesPDF&) = delete;
+    TFServerFilesPDF& operator=(const TFServerFilesPDF&) = delete;
 
     //! Shows the window modally on today's listing (the version folder's
-    //! when asked); returns when it is closed.
+    //! when asked); returns when it is closed. Asked again while shown, it
+    //! prepares the window the same way and returns when it is closed.
     void Open(bool versions);
     //! What the showing does first: today's listing asked for twice (the
     //! version folder's, once more before, when asked).
@@ -74,6 +79,9 @@ public:
     void ListBoxFilesNamesClick();
     void BitBtnGetClick();
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     //! Empties the list without choosing anything.
     void ClearList();
@@ -83,4 +91,6 @@ private:
     IServerFilesHost& host_;
     std::string serverFolder_;
     bool downloading_ = false;
+    // The showings asked for while the window was up, each waiting for it to close.
+    std::vector<QEventLoop*> waits_;
 };

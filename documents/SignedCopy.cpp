@@ -29,35 +29,41 @@ std::vector<SignatureBlock> ReadSignatures(const std::string& path) {
     return blocks;
 }
 
+namespace {
+
+void Draw(PDF& pdf, const PageText& t) {
+    switch (t.colour) {
+    case Colour::Black: pdf.setTextColor(0.0, 0.0, 0.0); break;
+    case Colour::Green: pdf.setTextColor(0.0, 1.0, 0.0); break;
+    case Colour::Red: pdf.setTextColor(1.0, 0.0, 0.0); break;
+    }
+    pdf.drawText(t.x, t.y, t.text);
+}
+
+}  // namespace
+
 void WriteSignedCopy(const std::string& path, std::vector<SignatureBlock> blocks, const CheckRun::Checker& check,
                      const std::string& copyPath) {
+    // A document that does not load ends the view before any signature is checked.
+    PDF pdf;
+    pdf.loadFromFile(path);
+    pdf.addTrueTypeFont("Courier New [Bold]{1251}", 1);
+    const int page = pdf.newPage();
+    // A folder that cannot be made shows when the copy is saved.
+    MakeDir(copyPath.substr(0, copyPath.rfind('/')), 0700);
     for (SignatureBlock& b : blocks) {
+        for (const PageText& t : BlockLines(b)) Draw(pdf, t);
         try {
             b.valid = check(path, b.number).valid;
         } catch (const std::exception&) {
             b.valid = false;
         }
+        Draw(pdf, ResultLine(b));
     }
-    PDF pdf;
-    pdf.loadFromFile(path);
-    pdf.addTrueTypeFont("Courier New [Bold]{1251}", 1);
-    const int page = pdf.newPage();
-    const std::string name = path.substr(path.rfind('/') + 1);
-    bool sans = false;
-    for (const PageText& t : SignaturePage(blocks, name, page)) {
-        if (!t.mono && !sans) {
-            sans = true;
-            pdf.addTrueTypeFont("Arial {1251}", 1);
-            pdf.setTextSize(10.0);
-        }
-        switch (t.colour) {
-        case Colour::Black: pdf.setTextColor(0.0, 0.0, 0.0); break;
-        case Colour::Green: pdf.setTextColor(0.0, 1.0, 0.0); break;
-        case Colour::Red: pdf.setTextColor(1.0, 0.0, 0.0); break;
-        }
-        pdf.drawText(t.x, t.y, t.text);
-    }
-    MakeDir(copyPath.substr(0, copyPath.rfind('/')), 0700);
+    pdf.addTrueTypeFont("Arial {1251}", 1);
+    pdf.setTextColor(0.0, 0.0, 0.0);
+    pdf.setTextSize(10.0);
+    for (const PageText& t : PageFoot(path.substr(path.rfind('/') + 1), page)) Draw(pdf, t);
     pdf.saveToFile(copyPath);
 }
 

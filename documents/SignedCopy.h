@@ -14,9 +14,10 @@ namespace localdocs {
 //! non-empty lines in UTF-8 (not checked yet).
 std::vector<SignatureBlock> ReadSignatures(const std::string& path);
 
-//! Checks each block with `check` (a check that raises is a signature not
-//! valid), appends the signature page to the document and writes the
-//! result to `copyPath` (its folder is made). PDF errors raise PDFException.
+//! Loads the document, appends the signature page and writes the result to
+//! `copyPath` (its folder is made); each block is checked with `check` as
+//! it is drawn (a check that raises is a signature not valid). PDF errors
+//! raise PDFException: a document that does not load is checked not at all.
 void WriteSignedCopy(const std::string& path, std::vector<SignatureBlock> blocks, const CheckRun::Checker& check,
                      const std::string& copyPath);
 

@@ -1,6 +1,5 @@
 #include "documents/model/LocalDocuments.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -32,8 +31,7 @@ std::vector<std::string> Files(const std::string& folder, bool signatures) {
         if (!signatures && IsSignatureName(name)) continue;
         names.push_back(std::move(name));
     }
-    // The file system gives no order of its own; the user finds a name sooner in one.
-    std::sort(names.begin(), names.end());
+    // In the order the file system gives them.
     return names;
 }
 
@@ -68,19 +66,33 @@ std::string SignedCopyPath(const std::string& signedRoot, const std::string& nam
 
 std::string ResultText(bool valid) { return valid ? "Подпись: ВЕРНА" : "Подпись: НЕ ВЕРНА"; }
 
+std::vector<PageText> BlockLines(const SignatureBlock& block) {
+    std::vector<PageText> out;
+    const int top = 1000 - 200 * block.number;
+    for (std::size_t i = 0; i < block.lines.size(); ++i)
+        out.push_back({true, Colour::Black, 30, top - 15 * static_cast<int>(i), block.lines[i]});
+    return out;
+}
+
+PageText ResultLine(const SignatureBlock& block) {
+    const int top = 1000 - 200 * block.number;
+    return {true, block.valid ? Colour::Green : Colour::Red, 30, top - 15 * static_cast<int>(block.lines.size()),
+            ResultText(block.valid)};
+}
+
+std::vector<PageText> PageFoot(const std::string& name, int page) {
+    const std::string label = std::to_string(page) + "/" + std::to_string(page);
+    return {{false, Colour::Black, 25, 38, ToUtf8(CodePage::Win1251, Upper1251(Chars(name)))},
+            {false, Colour::Black, 533, 38, label}};
+}
+
 std::vector<PageText> SignaturePage(const std::vector<SignatureBlock>& blocks, const std::string& name, int page) {
     std::vector<PageText> out;
     for (const SignatureBlock& b : blocks) {
-        const int top = 1000 - 200 * b.number;
-        const std::size_t count = b.lines.size();
-        for (std::size_t i = 0; i < count; ++i)
-            out.push_back({true, Colour::Black, 30, top - 15 * static_cast<int>(i), b.lines[i]});
-        out.push_back({true, b.valid ? Colour::Green : Colour::Red, 30, top - 15 * static_cast<int>(count),
-                       ResultText(b.valid)});
+        for (PageText& t : BlockLines(b)) out.push_back(std::move(t));
+        out.push_back(ResultLine(b));
     }
-    const std::string label = std::to_string(page) + "/" + std::to_string(page);
-    out.push_back({false, Colour::Black, 25, 38, ToUtf8(CodePage::Win1251, Upper1251(Chars(name)))});
-    out.push_back({false, Colour::Black, 533, 38, label});
+    for (PageText& t : PageFoot(name, page)) out.push_back(std::move(t));
     return out;
 }
 

@@ -29,10 +29,11 @@ Listing ListingOf(int type, std::chrono::year_month_day date, const std::string&
 
 //! A detached signature file's name: "sign_" exactly (lower case) at the start.
 bool IsSignatureName(const std::string& name);
-//! The plain files of a folder, by name, without the signature files; a
-//! folder that is not there lists nothing.
+//! The plain files of a folder in the order the file system gives them,
+//! without the signature files; a folder that is not there lists nothing.
 std::vector<std::string> ListedNames(const std::string& folder);
-//! The plain files of a folder by name, the signature files too.
+//! The plain files of a folder in the file system's order, the signature
+//! files too.
 std::vector<std::string> AllFiles(const std::string& folder);
 
 //! The name's last three characters are "PDF" in any letter case.
@@ -64,6 +65,10 @@ struct PageText {
 //! its number down by 15 (a long block runs on over the next one's place), its result under them in green or red, then the document's
 //! name upper-cased and "page/page" at the foot.
 std::vector<PageText> SignaturePage(const std::vector<SignatureBlock>& blocks, const std::string& name, int page);
+//! The parts of that page: a block's lines; its result under them; the foot.
+std::vector<PageText> BlockLines(const SignatureBlock& block);
+PageText ResultLine(const SignatureBlock& block);
+std::vector<PageText> PageFoot(const std::string& name, int page);
 //! "Подпись: ВЕРНА" / "Подпись: НЕ ВЕРНА".
 std::string ResultText(bool valid);
 

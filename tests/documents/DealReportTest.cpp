@@ -105,6 +105,19 @@ TEST(OnlineDealReport, ASaleShowsANegativeQuantityAndAPurchaseANegativeVolume) {
     EXPECT_EQ(Read({purchase}).subtitle, "Он-лайн отчет по отдельной сделке");
 }
 
+// A volume of nought is turned for no side: "0.00", never "-0.00", in the
+// deal and in its instrument's total.
+TEST(OnlineDealReport, ANoughtVolumeHasNoSign) {
+    Deal purchase, sale;
+    purchase.volume = sale.volume = "0";
+    sale.operation = "Продажа";
+    sale.serial = "2";
+    const OnlineReport r = Read({purchase, sale});
+    EXPECT_EQ(DealCells(r, 8), (std::vector<std::string>{"0.00", "0.00"}));
+    ASSERT_EQ(r.bands.back().type, Band::InstrumentTotal);
+    EXPECT_EQ(r.bands.back().cells[2], "0.00");
+}
+
 TEST(OnlineDealReport, TotalsCountSettledDealsOnlyAndDoNotOverflow) {
     Deal a, b, c;
     a.quantity = b.quantity = "2000000000";
@@ -304,8 +317,10 @@ TEST(OnlineDealReport, EveryPageHasItsHeaderAndTheLastOneTheSignature) {
         EXPECT_TRUE(text.contains("Рынок акций")) << page;
     }
     EXPECT_TRUE(pageText(1).contains("Участник торгов:"));
+    EXPECT_TRUE(pageText(1).contains("Контрагент"));
+    EXPECT_FALSE(pageText(2).contains("Контрагент")) << "the column titles print with the participant's band only";
     EXPECT_TRUE(pageText(count).contains("sig 10"));
-    EXPECT_TRUE(pageText(count).contains("Итого по инструменту:"));
+    EXPECT_TRUE(QString(pageText(count - 1) + pageText(count)).contains("Итого по инструменту:")) << "after the last deals";
     EXPECT_FALSE(pageText(1).contains("sig 10"));
 }
 

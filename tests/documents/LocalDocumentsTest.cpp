@@ -163,6 +163,13 @@ std::vector<std::string> Texts(const CheckRun& run) {
     return out;
 }
 
+// A folder's names as the file system gives them.
+std::vector<std::string> FileSystemOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
 void RunThrough(CheckRun& run, Verdicts& v) {
     while (run.Step(std::ref(v))) {
     }
@@ -172,8 +179,11 @@ TEST_F(LocalFolders, ACheckRunReportsEachSignatureAndCounts) {
     Put(Day(), "a.pdf");
     Put(Day(), "sign_1_a.pdf");
     Put(Day(), "sign_2_a.pdf");
+    Put(Day(), "b.pdf");
     Verdicts both;
     both.valid = {{1, true}, {2, true}};
+    EXPECT_EQ(AllFiles(Day()), FileSystemOrder(Day())) << "the entries in the order the file system gives them";
+    fs::remove(Day() + "b.pdf");
     CheckRun run(Day(), AllFiles(Day()));
     RunThrough(run, both);
     EXPECT_EQ(both.checked, (std::vector<std::string>{"a.pdf#1", "a.pdf#2"})) << "signature files are not documents";
@@ -299,11 +309,19 @@ TEST_F(LocalDocumentsForm, ListsTheDocumentsOfTheDateWithoutTheirSignatures) {
     Put(Day(), "SIGN_X.pdf");
     Put(Day(), "notes.txt");
     Put(DataFolderPath(DF_CommonFiles), "rules.pdf");
+    Put(Day(), "BIN0000001140325.PDF");
+    Put(Day(), "CIN0000001140325.PDF");
     TFIncomingDocPDF form(host);
     Open(form);
     EXPECT_EQ(form.MainGroupBox->title(), QStringLiteral("Документы на локальном компьютере за дату: 14.03.2025"));
-    ASSERT_EQ(form.ListBoxFilesNames->count(), 3);
-    EXPECT_EQ(form.ListBoxFilesNames->item(1)->text(), QStringLiteral("SIGN_X.pdf"));
+    // In the order the file system gives them, the signature files left out.
+    std::vector<std::string> listed, given;
+    for (int i = 0; i < form.ListBoxFilesNames->count(); ++i)
+        listed.push_back(form.ListBoxFilesNames->item(i)->text().toStdString());
+    for (const std::string& name : FileSystemOrder(Day()))
+        if (name.rfind("sign_", 0) != 0) given.push_back(name);
+    EXPECT_EQ(listed, given);
+    ASSERT_EQ(form.ListBoxFilesNames->count(), 5);
     EXPECT_TRUE(form.BitBtnCheckSigns->isEnabled());
     EXPECT_FALSE(form.BitBtnView->isEnabled());
     Choose(form, "AIN0000001140325.PDF");
@@ -312,6 +330,8 @@ TEST_F(LocalDocumentsForm, ListsTheDocumentsOfTheDateWithoutTheirSignatures) {
 
     form.RadioType[Common]->click();
     EXPECT_EQ(form.MainGroupBox->title(), QStringLiteral("Общие файлы на локальном компьютере"));
+    EXPECT_TRUE(form.BitBtnView->isEnabled()) << "a refresh leaves View as it was";
+    EXPECT_EQ(form.EditRepName->text(), QStringLiteral("- unknown -")) << "and the description";
     EXPECT_FALSE(form.FileMonthCalendar->isVisibleTo(&form));
     ASSERT_EQ(form.ListBoxFilesNames->count(), 1);
     EXPECT_FALSE(form.BitBtnCheckSigns->isEnabled()) << "the common files are not checked";
@@ -320,6 +340,7 @@ TEST_F(LocalDocumentsForm, ListsTheDocumentsOfTheDateWithoutTheirSignatures) {
     // date without a folder lists nothing.
     form.Prepare(true, kDay, true);
     EXPECT_TRUE(form.RadioType[Common]->isChecked());
+    EXPECT_FALSE(form.BitBtnView->isEnabled()) << "a showing starts with View disabled";
     form.Prepare(true, {std::chrono::year(2020), std::chrono::January, std::chrono::day(2)}, false);
     EXPECT_EQ(form.ListBoxFilesNames->count(), 0);
     EXPECT_FALSE(form.BitBtnCheckSigns->isEnabled());
@@ -440,6 +461,7 @@ TEST_F(LocalDocumentsForm, ErrorsOfTheViewAndTheCountersigningEndTheCommand) {
     } catch (const PDFException& e) {
         EXPECT_STREQ(e.what(), "PDF: loadFromFile: !int_ret");
     }
+    EXPECT_EQ(host.verdicts.checked, std::vector<std::string>{}) << "no signature is checked before the document loads";
     EXPECT_TRUE(host.opened.empty());
     EXPECT_FALSE(form.CountersignPending());
 

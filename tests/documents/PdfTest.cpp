@@ -2,12 +2,15 @@
 // lines in an embedded face, read back by qpdf and pdftotext (Cyrillic
 // included, the earlier pages unchanged, the colour of a line); and the
 // files it refuses to load or cannot save, each failing with its message
-// and 0 in LastResult, nothing left behind.
+// and 0 in LastResult, nothing left behind and nothing written to the log
+// (the caller shows the message).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "documents/Pdf.h"
@@ -20,6 +23,37 @@ namespace fs = std::filesystem;
 
 using pdftools::PageText;
 using pdftools::Tool;
+
+// A one-page document of exactly `size` bytes, most of them a stream of
+// zeros left as a hole in the file (no disk space taken).
+void PaddedDocument(const std::string& path, long long size) {
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
+    long long stream = size;
+    std::string head, tail;
+    for (int round = 0; round < 4; ++round) {
+        head = "%PDF-1.4\n";
+        std::vector<long long> offsets;
+        for (int i = 0; i < 3; ++i) {
+            offsets.push_back(static_cast<long long>(head.size()));
+            head += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        offsets.push_back(static_cast<long long>(head.size()));
+        head += "4 0 obj\n<< /Length " + std::to_string(stream) + " >>\nstream\n";
+        const long long xref = static_cast<long long>(head.size()) + stream + 18;
+        tail = "\nendstream\nendobj\nxref\n0 5\n0000000000 65535 f \n";
+        for (long long o : offsets) {
+            const std::string n = std::to_string(o);
+            tail += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+        }
+        tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        stream = size - static_cast<long long>(head.size() + tail.size());
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    out.seekp(stream, std::ios::cur);
+    out << tail;
+}
 
 class Pdf : public ::testing::Test {
 protected:
@@ -36,6 +70,7 @@ protected:
     }
 
     testenv::TempDir dir_{"pdf"};
+    testenv::FakeSystemLog log_;
 };
 
 TEST_F(Pdf, APageAppendedWithCyrillicLinesReadsBack) {
@@ -98,9 +133,21 @@ TEST_F(Pdf, WhatDoesNotLoadSaysSoAndLeavesNoResult) {
                   .code,
               0);
     fs::create_directory(dir_.path() + "folder.pdf");
+    // A pipe would hold the load up until a writer came.
+    ASSERT_EQ(::mkfifo((dir_.path() + "pipe.pdf").c_str(), 0600), 0);
+    // The largest document loads; one byte more is not read at all.
+    const std::string largest = dir_.path() + "largest.pdf", over = dir_.path() + "over.pdf";
+    PaddedDocument(largest, PDF::MaxFileSize);
+    PaddedDocument(over, PDF::MaxFileSize + 1);
+    ASSERT_EQ(fs::file_size(over), static_cast<std::uintmax_t>(PDF::MaxFileSize + 1));
+    {
+        PDF pdf;
+        pdf.loadFromFile(largest);
+        EXPECT_NE(pdf.LastResult, 0);
+    }
     const std::string cases[] = {Write("truncated.pdf", bytes.substr(0, bytes.size() / 2)),
                                  Write("text.pdf", "not a PDF at all\n"), Write("empty.pdf", ""), encrypted,
-                                 dir_.path() + "missing.pdf", dir_.path() + "folder.pdf"};
+                                 dir_.path() + "missing.pdf", dir_.path() + "folder.pdf", dir_.path() + "pipe.pdf", over};
     for (const std::string& path : cases) {
         PDF pdf;
         pdf.LastResult = 7;
@@ -112,6 +159,7 @@ TEST_F(Pdf, WhatDoesNotLoadSaysSoAndLeavesNoResult) {
         }
         EXPECT_EQ(pdf.LastResult, 0) << path;
     }
+    EXPECT_EQ(log_.lines, std::vector<std::string>{});
 }
 
 TEST_F(Pdf, SizesFacesAndSavesThatFail) {
@@ -135,6 +183,7 @@ TEST_F(Pdf, SizesFacesAndSavesThatFail) {
         EXPECT_EQ(e.Message(), "PDF: saveToFile: !int_ret");
     }
     EXPECT_EQ(pdf.LastResult, 0);
+    EXPECT_EQ(log_.lines, std::vector<std::string>{});
     try {
         PDFException("PDF: saveToFile: !int_ret").Throw();
     } catch (const Qov_Exception& e) {

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QRegularExpression>
+#include <QPdfWriter>
 
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
@@ -208,6 +210,7 @@ struct SignCase {
     bool found, sell, closingLeg;
     int state;
     const char *open, *close;
+    const char* volumeOpen = "1 000";
 };
 
 class AutoRepoSign : public ::testing::TestWithParam<SignCase> {};
@@ -217,7 +220,9 @@ TEST_P(AutoRepoSign, AnOpeningLegNotDoneTurnsTheSidesVolume) {
     std::vector<RepoDealFacts> facts;
     if (c.found) facts.push_back(Facts(1, c.sell, c.closingLeg, c.state));
     std::vector<std::int64_t> missed;
-    const Report r = ReadAuto({AutoDeal{}}, facts, &missed);
+    AutoDeal deal;
+    deal.volumeOpen = c.volumeOpen;
+    const Report r = ReadAuto({deal}, facts, &missed);
     EXPECT_EQ(Deals(r)[0][3], c.open);
     EXPECT_EQ(Deals(r)[0][6], c.close);
     EXPECT_EQ(missed.size(), c.found ? 0u : 1u) << "the deal is looked up once, as its block is read";
@@ -227,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     Legs, AutoRepoSign,
     ::testing::Values(SignCase{"opening sale done", true, true, false, 0, "1 000.00", "1 010.50"},
                       SignCase{"opening sale waiting", true, true, false, 4, "-1 000.00", "1 010.50"},
+                      // Nought is no amount owed either way: no "-0.00".
+                      SignCase{"opening sale waiting of no volume", true, true, false, 4, "0.00", "1 010.50", "0"},
                       SignCase{"opening purchase waiting", true, false, false, 4, "1 000.00", "-1 010.50"},
                       SignCase{"closing sale waiting", true, true, true, 4, "1 000.00", "1 010.50"},
                       SignCase{"closing purchase done", true, false, true, 0, "1 000.00", "1 010.50"},
@@ -435,10 +442,12 @@ TEST(RepoDealReport, NumbersAreRegroupedAndTheOperationIsSOrB) {
     RepoDeal lower = d;
     lower.operation = "продажа";
     lower.serial = "2";
+    lower.quantity = "3 000 000 000";
     const std::vector<std::vector<std::string>> cells = Deals(ReadRepo({d, lower}));
     EXPECT_EQ(cells[0][6], "1 234.5000");
     EXPECT_EQ(cells[0][7], "105.5600");
     EXPECT_EQ(cells[0][8], "1 000 000");
+    EXPECT_EQ(cells[1][8], "3 000 000 000") << "a quantity beyond 32 bits shown whole";
     EXPECT_EQ(cells[0][3], "S");
     EXPECT_EQ(cells[1][3], "B") << "only \"Продажа\" exactly is a sale";
     EXPECT_EQ(cells[0][11], "8.92") << "the yield as written";
@@ -636,7 +645,7 @@ TEST(DealReportWindows, AFormThatShowedNoConfirmerPrintsLaterConfirmersWithoutTh
     for (TFormDealSign* form : seen) delete form;
 }
 
-TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithTheirTitlesAndTheSignatureEndsThem) {
+TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithoutTheirTitlesAndTheSignatureEndsThem) {
     std::vector<RepoDeal> deals(90);
     for (std::size_t i = 0; i < deals.size(); ++i) deals[i].serial = std::to_string(i + 1);
     Report report = ReadRepo(deals);
@@ -651,10 +660,86 @@ TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithTheirTitlesAndTheSignatureEndsT
         EXPECT_TRUE(page.contains("10:07:02")) << "the time the document came";
     }
     EXPECT_TRUE(pages[0].contains("Контрагент"));
-    EXPECT_TRUE(pages[1].contains("Контрагент")) << "the titles again over the deals that go on";
+    EXPECT_FALSE(pages[1].contains("Контрагент")) << "the titles print with the participant's band only";
     EXPECT_TRUE(pages.back().contains("Операция: S - продажа; B - покупка"));
     EXPECT_TRUE(pages.back().contains("sig 10"));
     EXPECT_FALSE(pages[0].contains("sig 10"));
+}
+
+// The column titles belong to the repo kind's band: deals that go on to
+// the next page go on without them.
+TEST(AutoRepoDealReportPdf, TheColumnTitlesPrintWithTheRepoKindsBandOnly) {
+    std::vector<AutoDeal> deals(70);
+    for (std::size_t i = 0; i < deals.size(); ++i) deals[i].serial = std::to_string(i + 10);
+    const std::vector<QString> pages = PdfPages(ReadAuto(deals), "", SignatureStatus::Valid);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].contains("Объект авторепо"));
+    EXPECT_TRUE(pages[1].contains("ALFA-R")) << "the deals go on";
+    EXPECT_FALSE(pages[1].contains("Объект авторепо")) << pages[1].toStdString();
+}
+
+// A word of a PDF's first page and where it stands across the page.
+struct Word {
+    QString text;
+    double left = 0, right = 0;
+    double Centre() const { return (left + right) / 2; }
+};
+
+std::vector<Word> FirstPageWords(const Report& report) {
+    TFormDealSign form(report, "R7_1_repo", "Рынок репо");
+    testenv::TempDir dir("repoalign");
+    const std::string pdf = dir.path() + "report.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        pdftools::SetA4(writer, true, 150);
+        form.PaintPages(writer);
+    }
+    const QString html = pdftools::Tool("pdftotext", {"-f", "1", "-l", "1", "-bbox", QString::fromStdString(pdf), "-"}).out;
+    static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// The risk level and the two interest columns are centred in their cells;
+// the paid amounts stand to the right. Two values of different widths in
+// one column show which: centred, their middles meet; to the right, their
+// right ends.
+TEST(RepoDealReportPdf, TheRiskAndInterestColumnsAreCentredThePaidAmountsRight) {
+    struct Case {
+        std::string RepoDeal::*field;
+        const char *narrow, *wide;
+        bool centred;
+    };
+    const Case cases[] = {{&RepoDeal::risk, "7", "999", true},
+                          {&RepoDeal::percentBuyer, "8", "888", true},
+                          {&RepoDeal::percentSeller, "6", "666", true},
+                          {&RepoDeal::paidBuyer, "5", "555", false}};
+    std::vector<RepoDeal> deals(2);
+    deals[1].serial = "2";
+    for (const Case& c : cases) {
+        deals[0].*c.field = c.narrow;
+        deals[1].*c.field = c.wide;
+    }
+    const std::vector<Word> words = FirstPageWords(ReadRepo(deals));
+    const auto find = [&](const std::string& value) -> Word {
+        const QString text = QString::fromStdString(value + ".00");
+        const auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+        EXPECT_NE(it, words.end()) << value;
+        return it == words.end() ? Word{} : *it;
+    };
+    for (const Case& c : cases) {
+        const Word narrow = find(c.narrow), wide = find(c.wide);
+        if (c.centred) {
+            EXPECT_NEAR(narrow.Centre(), wide.Centre(), 1.0) << c.narrow;
+        } else {
+            EXPECT_NEAR(narrow.right, wide.right, 1.0) << c.narrow;
+            EXPECT_GT(narrow.Centre() - wide.Centre(), 2.0) << c.narrow;
+        }
+    }
 }
 
 }  // namespace

@@ -135,6 +135,14 @@ TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     EXPECT_FALSE(form.BitBtnRefresh->isEnabled());
     form.SectionArrived(1, 4);
     EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
+    // While it runs no other download starts: a second one would mix its
+    // sections into the file being received.
+    const std::vector<std::string> sent = transfer.calls;
+    Choose(form, 0);
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    form.BitBtnGetClick();
+    Q_EMIT form.ListBoxFilesNames->itemDoubleClicked(form.ListBoxFilesNames->item(0));
+    EXPECT_EQ(transfer.calls, sent);
     form.SectionArrived(3, 4);
     EXPECT_EQ(form.ProgressBarFileRecieved->value(), 75);
     form.DownloadEnded("/data/IncomingPDF/14-03-2025/AIN0000001140325.PDF");
@@ -229,6 +237,32 @@ TEST_F(ServerFilesForm, EveryShowingIsModal) {
         ASSERT_NE(it, left.end()) << "the window outlives its showing";
         EXPECT_FALSE((*it)->isVisible());
     }
+}
+
+// A showing asked for while the window is up (a question answered
+// meanwhile) prepares the window once more, on the listing asked for, and
+// like any showing returns only once the window is closed.
+TEST_F(ServerFilesForm, AShowingWhileShownPreparesAgainAndWaitsForTheClose) {
+    TFServerFilesPDF form(transfer);
+    bool returned = false, shownOnReturn = true;
+    QTimer::singleShot(0, &form, [&] {
+        ASSERT_TRUE(form.isVisible());
+        transfer.calls.clear();
+        form.BitBtnGet->setEnabled(true);
+        QTimer::singleShot(0, &form, [&] {
+            EXPECT_FALSE(form.BitBtnGet->isEnabled());
+            form.close();
+        });
+        form.Open(true);
+        returned = true;
+        shownOnReturn = form.isVisible();
+    });
+    form.Open(false);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(shownOnReturn) << "the second showing returned while the window was up";
+    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/", "versions",
+                                                        "list docs_pdf/dist/", "versions", "list docs_pdf/dist/"}));
+    EXPECT_TRUE(form.RadioType[Version]->isChecked());
 }
 
 }  // namespace

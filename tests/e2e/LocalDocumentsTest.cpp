@@ -128,7 +128,10 @@ TEST_F(LocalDocuments, ACommonFilesSignatureLiesBesideItAndChecksValid) {
 
 TEST_F(LocalDocuments, TheCountersignatureReachesTheServerAndOpensslVerifiesIt) {
     const std::string local = Receive();
+    const std::size_t before = log.lines.size();
     host_->Countersign(local);
+    for (std::size_t i = before; i < log.lines.size(); ++i)
+        EXPECT_EQ(log.lines[i].find("Countersigned"), std::string::npos) << "the sending is not logged: " << log.lines[i];
     const std::string name = kSecond;
     ASSERT_TRUE(RunUntil([&] { return OnServer([&](sim::Server& s) { return s.files().Signatures().count(name) == 1; }); }));
     const auto [signature, folder] = OnServer([&](sim::Server& s) {

@@ -15,6 +15,7 @@
 #include "net/Letter.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
+#include "tests/support/ReceivedLetter.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -291,21 +292,7 @@ TEST(HeaderTest, TokenImageOfAKeyFileIsByteExact) {
 
 // ---- images in letters
 
-// An incoming letter over the body that the writes made.
-class ReceivedImage {
-public:
-    explicit ReceivedImage(const std::function<void(TPacket&)>& write) {
-        TLetter out;
-        write(out.Packet());
-        block_ = TData::FromBody(out.Block()->Body(), out.Packet().Position());
-        letter_ = std::make_unique<TLetter>(&block_);
-    }
-    TLetter& letter() { return *letter_; }
-
-private:
-    TData block_;
-    std::unique_ptr<TLetter> letter_;
-};
+using ReceivedImage = testenv::ReceivedLetter;
 
 struct NameCase {
     const char* sent;
