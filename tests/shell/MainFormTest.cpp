@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QImage>
 #include <QToolButton>
 
@@ -100,6 +102,20 @@ TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {
         main->SetInterval(given);
         EXPECT_EQ(main->Options().UpdateTime, kept) << given;
     }
+}
+
+// Until a user's own settings are loaded the refresh interval is 3 s: the
+// connection dialog offers it and a connection hands it to the order dialog.
+TEST_F(MainFormTest, BeforeAUsersSettingsTheRefreshIntervalIsThreeSeconds) {
+    EXPECT_EQ(main->Options().UpdateTime, 3);
+    QSignalSpy periods(main.get(), &TMainForm::OrderTimerInterval);
+    main->OnConnected();
+    ASSERT_EQ(periods.size(), 1);
+    EXPECT_EQ(periods[0][0].toInt(), 3000);
+    // The user's own value, the key's default for a new user.
+    LogIn(utTrader, "newcomer");
+    settings->SetUser("newcomer");
+    EXPECT_EQ(main->Options().UpdateTime, 5);
 }
 
 TEST_F(MainFormTest, TheServerTimeIsLoggedForTheFirstTimeOnly) {
