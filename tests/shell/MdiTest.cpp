@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
