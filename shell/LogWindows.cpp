@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -91,6 +92,14 @@ TLogWindowBase::TLogWindowBase(QWidget* parent) : QWidget(parent) {
     connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
     KeepCaptionsInLanguage(*this);
     resize(560, 360);
+}
+
+void TLogWindowBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BtnClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TLogWindowBase::AddToPanel(QWidget* widget) {

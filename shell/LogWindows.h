@@ -42,6 +42,8 @@ protected:
     explicit TLogWindowBase(QWidget* parent);
     //! Controls laid out left to right in the panel.
     void AddToPanel(QWidget* widget);
+    //! Esc is the Close button's key.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 //! The system log's window: on top of everything while "Always on the top"

@@ -77,7 +77,8 @@ void AnswerQuestions(TTradeFeed& feed) {
 // would take for an accelerator.
 QString MenuText(const std::string& s) { return Q(s).replace('&', "&&"); }
 
-enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden = 16 };
+// kNoWork: an entry that has no command of its own.
+enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden = 16, kNoWork = 32 };
 
 }  // namespace
 
@@ -297,7 +298,7 @@ void TMainForm::BuildMenus() {
         {"MConnection", nullptr, 75, "", nullptr, nullptr, kSubmenu},
         {"MIConnect", "MConnection", 81, "", nullptr, &M::MIConnectClick, 0},
         {"MIDisconnect", "MConnection", 82, "", nullptr, &M::MIDisconnectClick, 0},
-        {"MILogin", "MConnection", 84, "", nullptr, nullptr, 0},
+        {"MILogin", "MConnection", 84, "", nullptr, nullptr, kNoWork},
         {"MIConnOpt", "MConnection", 83, "", "Alt+F8", &M::MIConnOptClick, 0},
         {"MISocketLog", "MConnection", 0, "Socket Log", "Alt+F7", &M::MISocketLogClick, kCheck},
         {"N1", "MConnection", 0, "", nullptr, nullptr, kSeparator},
@@ -372,14 +373,14 @@ void TMainForm::BuildMenus() {
         {"MIABreak2", "MActions", 0, "", nullptr, nullptr, kSeparator},
         {"MIOpenAuction", "MActions", 122, "", nullptr, nullptr, 0},
         {"MIOpenTrade", "MActions", 123, "", nullptr, nullptr, 0},
-        {"MIOpenSpecTrade", "MActions", 0, "Открыть торги (первичное разм.)", nullptr, nullptr, 0},
+        {"MIOpenSpecTrade", "MActions", 0, "Открыть торги (первичное разм.)", nullptr, nullptr, kNoWork},
         {"MIPauseSession", "MActions", 124, "", nullptr, nullptr, 0},
         {"MIContinueSession", "MActions", 125, "", nullptr, nullptr, 0},
         {"MICloseSession", "MActions", 126, "", nullptr, nullptr, 0},
         {"Fixingstep1", "MActions", 0, "Fixing step", "F12", nullptr, 0},
         {"MIPauseAll", "MActions", 0, "Экстренное торможение", "F9", &M::MIPauseAllClick, 0},
-        {"N11", "MActions", 20, "", nullptr, nullptr, 0},
-        {"Registration", "MActions", 0, "Регистрация", nullptr, nullptr, 0},
+        {"N11", "MActions", 20, "", nullptr, nullptr, kNoWork},
+        {"Registration", "MActions", 0, "Регистрация", nullptr, nullptr, kNoWork},
         {"MReports", "MActions", 22, "", nullptr, nullptr, kSubmenu},
         {"MIRepSvodMT", "MReports", 0, "Св. ведомость по деньгам (торг.)", nullptr, nullptr, 0},
         {"MIRepSvodMD", "MReports", 0, "Св. ведомость по деньгам (прям.)", nullptr, nullptr, 0},
@@ -395,7 +396,7 @@ void TMainForm::BuildMenus() {
         {"MIOLangRus", "MIOLangSelect", 128, "", "Ctrl+F12", &M::MIOLangRusClick, kRadio},
         {"MIOLangEng", "MIOLangSelect", 129, "", "Ctrl+F11", &M::MIOLangEngClick, kRadio},
         {"MIOShowMsgs", "MOptions", 130, "", nullptr, nullptr, kCheck},
-        {"MIOSystemSetup", "MOptions", 131, "", nullptr, nullptr, 0},
+        {"MIOSystemSetup", "MOptions", 131, "", nullptr, nullptr, kNoWork},
         {"MIOUserSetup", "MOptions", 132, "", nullptr, nullptr, kSubmenu},
         {"MIShowBest", "MIOUserSetup", 173, "", nullptr, nullptr, kCheck},
         {"MI_MO", "MIOUserSetup", 175, "", nullptr, nullptr, kCheck},
@@ -473,8 +474,8 @@ void TMainForm::BuildMenus() {
     // The commands that other parts of the program carry out (the message
     // dialog, sending a file, keys and passwords, the documents, positions
     // from a file, the reports) get no handler here: each part registers its
-    // own, and an entry without one (the system settings, the entries that
-    // have no work of their own) stays disabled.
+    // own, and an entry without one stays disabled (but the entries that have
+    // no work at all, which stand as their rules say).
     const std::pair<const char*, ::InstrumentCommand> sessions[] = {
         {"MIOpenAuction", ::InstrumentCommand::OpenAuction},
         {"MIOpenTrade", ::InstrumentCommand::OpenTrade},
@@ -517,6 +518,7 @@ QAction* TMainForm::AddAction(QMenu* menu, const MenuEntry& e) {
     }
     if (e.flags & kHidden) action->setVisible(false);
     if (e.str) captionIds_[e.name] = e.str;
+    if (e.flags & kNoWork) withoutWork_.insert(e.name);
     actions_[e.name] = action;
     if (!(e.flags & (kSubmenu | kSeparator)))
         Wire(action, e.handler ? TCommandRegistry::Handler([this, h = e.handler] { (this->*h)(); })
@@ -548,7 +550,7 @@ void TMainForm::SetEnabled(const std::string& name, bool on) {
         action->setEnabled(on);
         return;
     }
-    const bool enabled = on && commands_.Has(name);
+    const bool enabled = on && (commands_.Has(name) || WithoutWork(name));
     if (action)
         action->setEnabled(enabled);
     else if (QWidget* button = Button(name.c_str()))
@@ -871,8 +873,10 @@ void TMainForm::UpdateMenuItems() {
 void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }
 
 void TMainForm::SetCurInstr(TItem* instrument) {
-    // The same instrument comes again when its window became the active one
-    // or the instrument was connected: the commands are set again all the same.
+    // The same instrument again changes nothing: a change of its own state
+    // sets the commands itself, and a window that became the active one has
+    // set them already.
+    if (instrument == curInstr_) return;
     SetCurInstrQuietly(instrument);
     UpdateMenuItems();
 }

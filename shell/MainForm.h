@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QMainWindow>
@@ -186,11 +188,17 @@ public:
     // ---- commands
     //! The handlers of the menu entries and tool buttons, by their names.
     const TCommandRegistry& Commands() const { return commands_; }
+    //! The entry is one of those the system gives no work (the login entry,
+    //! the system parameters, registration, the special opening of trading
+    //! and the calendar entry of the Actions menu): it stands enabled as its
+    //! rules say, and choosing it does nothing.
+    bool WithoutWork(std::string_view name) const { return withoutWork_.contains(name); }
     //! Gives a command its handler: the parts of the program register their
     //! own at start-up, and the entry follows its rules from then on.
     void RegisterCommand(const std::string& name, TCommandRegistry::Handler handler);
     //! Sets an entry or button enabled as its rule says, and disabled
-    //! whatever the rule says while its command has no handler.
+    //! whatever the rule says while its command has no handler (an entry
+    //! without work excepted).
     void SetEnabled(const std::string& name, bool on);
 
     // ---- IMainServices
@@ -410,6 +418,7 @@ private:
     TCommandRegistry commands_;
     //! What the rules last said of each entry's and button's enabled state.
     std::map<std::string, bool> ruleEnabled_;
+    std::set<std::string, std::less<>> withoutWork_;
     std::unique_ptr<SettingsHost> settingsHost_;
     TWorkDLL* workDll_;
     ITradeFeedMarket* market_;

@@ -119,7 +119,8 @@ struct MainFormSettings {
     std::string TradingPhones;
     // Section <user>.
     bool SaveOptions = true, ShowMsgs = true;
-    int32_t UpdateTime = 5;
+    //! 3 s until a user's own value (default 5) is loaded.
+    int32_t UpdateTime = 3;
     bool ShowBest = true, ConfOrd = true;
     int32_t SndReset = 0;
     bool Snd1 = true, Snd2 = true, Snd3 = true, Snd4 = true, Snd5 = true, Snd6 = true, Snd7 = true, Snd8 = true;

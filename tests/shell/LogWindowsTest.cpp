@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <sys/stat.h>
 #include <QStandardPaths>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
@@ -125,6 +126,26 @@ TEST_F(LogWindowTest, UntickedOnTopItBecomesAChildThatMinimisesOnClose) {
     EXPECT_TRUE(wnd.isWindow());
 }
 
+// Esc is the Close button's key: the system log hides, or as a child
+// minimises.
+TEST_F(LogWindowTest, EscClosesAsTheCloseButtonDoes) {
+    area.resize(600, 400);
+    area.show();
+    TLogWnd wnd(&owner, &area);
+    wnd.ShowWindow();
+    QTest::keyClick(wnd.Log, Qt::Key_Escape);
+    EXPECT_FALSE(wnd.isVisible());
+    wnd.ShowWindow();
+    wnd.AlwaysOnTop->click();
+    ASSERT_NE(wnd.ChildFrame(), nullptr);
+    QTest::keyClick(wnd.Log, Qt::Key_Escape);
+    EXPECT_TRUE(wnd.ChildFrame()->isMinimized());
+    // Another chord leaves the window as it is.
+    wnd.ShowWindow();
+    QTest::keyClick(wnd.Log, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_FALSE(wnd.ChildFrame()->isMinimized());
+}
+
 class Log2WndTest : public LogWindowTest {
 protected:
     void SetUp() override {
@@ -170,6 +191,14 @@ TEST_F(Log2WndTest, TheCodesChooseTheLogAndAWrongOneShowsNothing) {
     EXPECT_TRUE(wnd.Lines().isEmpty());
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_NE(boxes.shown.back().text.find("20251211.tsl"), std::string::npos);
+}
+
+// Esc is the viewer's Close button's key too: it hides the viewer.
+TEST_F(Log2WndTest, EscHidesTheViewer) {
+    TLog2Wnd wnd(&owner, dir.path(), dir.path() + ProtocolLogFileName);
+    wnd.show();
+    QTest::keyClick(wnd.Text, Qt::Key_Escape);
+    EXPECT_FALSE(wnd.isVisible());
 }
 
 }  // namespace

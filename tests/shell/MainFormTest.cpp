@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QImage>
 #include <QToolButton>
 
@@ -102,6 +104,20 @@ TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {
     }
 }
 
+// Until a user's own settings are loaded the refresh interval is 3 s: the
+// connection dialog offers it and a connection hands it to the order dialog.
+TEST_F(MainFormTest, BeforeAUsersSettingsTheRefreshIntervalIsThreeSeconds) {
+    EXPECT_EQ(main->Options().UpdateTime, 3);
+    QSignalSpy periods(main.get(), &TMainForm::OrderTimerInterval);
+    main->OnConnected();
+    ASSERT_EQ(periods.size(), 1);
+    EXPECT_EQ(periods[0][0].toInt(), 3000);
+    // The user's own value, the key's default for a new user.
+    LogIn(utTrader, "newcomer");
+    settings->SetUser("newcomer");
+    EXPECT_EQ(main->Options().UpdateTime, 5);
+}
+
 TEST_F(MainFormTest, TheServerTimeIsLoggedForTheFirstTimeOnly) {
     main->SetTime(MakeDate1(5, 1, 2026), (10 << 16) | (20 << 8) | 30);
     main->SetTime(MakeDate1(5, 1, 2026), (10 << 16) | (20 << 8) | 31);
@@ -172,6 +188,7 @@ const std::map<std::string, bool> kOffline{{"MIConnect", true}, {"SBtnAf", true}
                                            {"MIOUserSetup", false}, {"MIDealSound", false}};
 // No part registers the message dialog here: its entry and button stay disabled.
 const std::map<std::string, bool> kOnline{{"MIConnect", false}, {"SBtnAf", false}, {"MIDisconnect", true},
+                                          {"MILogin", true},
                                           {"SelectBtn", true},   {"MISend", false},  {"SendBtn", false},
                                           {"FeedBack", true},
                                           {"MIOShowMsgs", true}, {"MIDealSound", true}};
@@ -290,10 +307,11 @@ TEST_F(MainFormTest, TheEmergencyStopAndTheCompaniesInformationAreAlwaysOffered)
 TEST_F(MainFormTest, ACommandWithoutAHandlerStaysDisabledUntilOneIsRegistered) {
     LogIn(utTrader);
     main->UpdateMenuItems();
-    for (const char* name : {"MISend", "SendBtn", "MILogin", "N15", "N21", "MIOSystemSetup", "Registration", "N11",
-                             "MIOpenSpecTrade", "MISSLDiskette", "MISSLIKEY", "MIGenKeysFNC", "MIGenOwnKeys",
-                             "SendFile", "N16", "N17", "SpeedButtonGetDocsFromServer"})
+    for (const char* name : {"MISend", "SendBtn", "N15", "N21", "MISSLDiskette", "MISSLIKEY", "MIGenKeysFNC",
+                             "MIGenOwnKeys", "SendFile", "N16", "N17", "SpeedButtonGetDocsFromServer"}) {
         EXPECT_FALSE(main->Commands().Has(name)) << name;
+        EXPECT_FALSE(main->WithoutWork(name)) << name;
+    }
     EXPECT_FALSE(A("MISend")->isEnabled());
     EXPECT_FALSE(main->Button("SendBtn")->isEnabled());
     int sent = 0;
@@ -312,6 +330,58 @@ TEST_F(MainFormTest, ACommandWithoutAHandlerStaysDisabledUntilOneIsRegistered) {
     engine.connected = true;
     main->UpdateMenuItems();
     EXPECT_FALSE(A("MISend")->isEnabled());
+}
+
+// The entries that have no work at all stand as their rules say (the login
+// entry while connected, the others always) and choosing one does nothing.
+TEST_F(MainFormTest, EntriesWithoutWorkStandAsTheirRulesSayAndDoNothing) {
+    const char* const entries[] = {"MILogin", "MIOSystemSetup", "Registration", "N11", "MIOpenSpecTrade"};
+    main->UpdateMenuItems();
+    for (const char* name : entries) {
+        EXPECT_TRUE(main->WithoutWork(name)) << name;
+        EXPECT_FALSE(main->Commands().Has(name)) << name;
+    }
+    EXPECT_FALSE(A("MILogin")->isEnabled());
+    EXPECT_TRUE(A("MIOSystemSetup")->isEnabled());
+    // Staff on an instrument that may be opened: every one of them is shown.
+    LogIn(utRoot);
+    engine.instrumentFacts.canOpenTrade = true;
+    main->OpenChild(wtInstruments, Root(5001, wtInstruments));
+    main->SetCurInstr(NewInstrument(5001, 2001, "KZTK"));
+    main->UpdateMenuItems();
+    const auto calls = engine.calls;
+    const auto commands = engine.commands;
+    const auto logged = sysLog.lines;
+    const int windows = int(main->findChildren<QMdiSubWindow*>().size());
+    for (const char* name : entries) {
+        EXPECT_TRUE(A(name)->isEnabled()) << name;
+        A(name)->trigger();
+    }
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(engine.calls, calls);
+    EXPECT_EQ(engine.commands, commands);
+    EXPECT_EQ(sysLog.lines, logged);
+    EXPECT_EQ(int(main->findChildren<QMdiSubWindow*>().size()), windows);
+    main->SetCurInstr(nullptr);
+}
+
+// Setting the current instrument sets the commands when it changes; the same
+// instrument again leaves them as they are.
+TEST_F(MainFormTest, TheMenusFollowTheCurrentInstrumentWhenItChanges) {
+    LogIn(utTrader);
+    main->OpenChild(wtInstruments, Root(5001, wtInstruments));
+    TItem* first = NewInstrument(5001, 2001, "KZTK");
+    TItem* second = NewInstrument(5001, 2002, "KCEL");
+    main->SetCurInstr(first);
+    ASSERT_EQ(main->CurInstr(), first);
+    EXPECT_FALSE(A("MIConnect")->isEnabled());
+    engine.connected = false;
+    main->SetCurInstr(first);
+    EXPECT_FALSE(A("MIConnect")->isEnabled());
+    main->SetCurInstr(second);
+    EXPECT_TRUE(A("MIConnect")->isEnabled());
+    main->SetCurInstr(nullptr);
 }
 
 TEST(MenuActionsRulesTwoSided, NeedsBothSidesASectorThatAllowsItAndNoInternetTrader) {

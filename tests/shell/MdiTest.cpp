@@ -196,12 +196,17 @@ TEST_F(MdiTest, AGroupResetClosesItsWindowsAndRefillsTheTypesOnes) {
     Root(40, wtInstruments);
     Root(41, wtInstruments);
     StubGrid* all = Stub(main->OpenChild(4));
-    main->OpenChild(4, FindGroup(40));
+    const QPointer<StubGrid> grouped = Stub(main->OpenChild(4, FindGroup(40)));
     StubGrid* other = Stub(main->OpenChild(4, FindGroup(41)));
     all->log.clear();
     other->log.clear();
     main->DoChildAction(caGroupReset, FindGroup(40), nullptr);
+    // Hidden at once; closed once the call that let the group's rows go is
+    // over, never destroyed under its caller.
+    ASSERT_FALSE(grouped.isNull());
+    EXPECT_FALSE(grouped->isVisible());
     Settle();
+    EXPECT_TRUE(grouped.isNull());
     EXPECT_EQ(all->log, std::vector<std::string>{"refill"});
     EXPECT_TRUE(other->log.empty());
     EXPECT_EQ(main->Child(4, 40), nullptr);

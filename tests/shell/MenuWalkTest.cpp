@@ -5,8 +5,8 @@
 // grid window's own menus built as they would be shown.
 //   - Of the main window an entry or button that is visible and enabled
 //     must reach a handler registered for its command (a command without
-//     one is disabled), and the order commands a dialog of the current
-//     instrument.
+//     one is disabled, but the entries that have no work at all), and the
+//     order commands a dialog of the current instrument.
 //   - A grid window's item menus run the current item's own operations,
 //     which do their work or nothing: an entry they show is enabled, but
 //     where a rule of the window decides (adding and deleting, the deals'
@@ -110,7 +110,7 @@ protected:
         for (QAction* a : main.actions()) entries.push_back(a);
         std::vector<std::string> bad;
         for (QAction* a : entries)
-            if (Clickable(a) && !main.Commands().Has(Name(a))) bad.push_back(Name(a));
+            if (Clickable(a) && !main.Commands().Has(Name(a)) && !main.WithoutWork(Name(a))) bad.push_back(Name(a));
         QList<QToolButton*> buttons =
             main.findChild<QToolBar*>("SpeedPanel")->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
         for (const char* strip : {"ShowMessage", "ShowMessage2"}) buttons.push_back(main.findChild<QToolButton*>(strip));
