@@ -24,6 +24,7 @@
 #include "market/MarketHost.h"
 #include "market/OrderDialogs.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 
 using namespace fieldflags;
@@ -39,6 +40,7 @@ bool In(int state, std::initializer_list<int> states) {
 }
 
 void AnswerDealRequest(std::uint32_t serial, std::int32_t status) {
+    FlushTradeTables();  // the records of the letters at hand go first
     if (ITradeTables* tables = OrderHost().TradeTables())
         tables->putDealConfirmStatus(static_cast<std::int32_t>(serial), status);
 }

@@ -47,11 +47,6 @@ void PutRecordText(char (&field)[N], std::string_view utf8) {
     PutRecordText(field, N, utf8);
 }
 
-//! A hash of a record's bytes, never 0, to tell whether a record differs
-//! from the one the library was given last. A record that differs in one
-//! 8-byte word from another never hashes alike.
-std::uint64_t RecordHash(const void* data, std::size_t size);
-
 class TTradeWriter {
 public:
     explicit TTradeWriter(ITradeLibrary& library);
@@ -74,8 +69,11 @@ public:
     //! written and the list is not marked ready.
     void PutShortQuotList(std::span<const TIndexedQuotLine> lines);
     bool PutTransit(const TransitRecord& record);
-    void DelOrderStatus(std::int32_t key, std::int32_t value) { library_.putDelOrderStatus(key, value); }
-    void ConfOrderStatus(std::int32_t key, std::int32_t value) { library_.putConfOrderStatus(key, value); }
+    //! A request's final status. The records waiting are written first: an
+    //! outside program never hears a status before the records of the same
+    //! letters.
+    void DelOrderStatus(std::int32_t key, std::int32_t value);
+    void ConfOrderStatus(std::int32_t key, std::int32_t value);
 
 private:
     //! The library's answer, a thrown refusal counting as one.
