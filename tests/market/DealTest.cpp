@@ -181,6 +181,36 @@ TEST_F(Deals, ConfirmationLoadsTheDealAfterItsDialog) {
     EXPECT_EQ(protocol.changes.size(), 1u);
 }
 
+// The command's condition is tested before its dialog or question only: a
+// deal that left state 4 while it was up is still answered as the user
+// chose (found again, and with its own values).
+TEST_F(Deals, AnAnswerGoesOutWhateverStateTheDealReachedMeanwhile) {
+    struct Case {
+        int command;
+        int sent;
+        TTradeLogKind log;
+    };
+    AsUser root(utRoot);
+    std::uint32_t id = 801;
+    for (const Case& c : {Case{1, 0, tlConfirmTrdDeal}, Case{5, 1, tlRejectTrdDeal}}) {
+        protocol.changes.clear();
+        orderHost.log.clear();
+        TDeal* deal = Deal(id, 4, 0, 9000 + id);
+        const auto moved = [&, id] { Change(DealGid, id, TDeal::Type, {{"State", 6}}); };
+        orderDialogs.answers["confirm"] = 1;
+        orderDialogs.inModal = [&](const std::string&) { moved(); };
+        boxes.answers = {IDOK};
+        boxes.whileOpen = moved;
+        deal->DoAction(c.command);
+        ASSERT_EQ(protocol.changes.size(), 1u) << c.command;
+        EXPECT_EQ(protocol.changes[0].objId, id);
+        EXPECT_EQ(SentChar(TDeal::StateBit), c.sent);
+        ASSERT_EQ(orderHost.log.size(), 1u);
+        EXPECT_EQ(orderHost.log[0].kind, c.log);
+        ++id;
+    }
+}
+
 TEST_F(Deals, RejectionAsks) {
     TDeal* deal = Deal(801, 4);
     AsUser root(utRoot);
