@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/Common.h"
-#include "market/TradingLists.h"
 #include "platform/CodePage.h"
 
 void PutRecordText(char* field, std::size_t size, std::string_view utf8) {
@@ -29,16 +28,6 @@ TTradeWriter::TTradeWriter(ITradeLibrary& library) : library_(library) {
 }
 
 void TTradeWriter::NewLogin() { quotListReported_ = false; }
-
-void TTradeWriter::DelOrderStatus(std::int32_t key, std::int32_t value) {
-    FlushTradeTables();
-    library_.putDelOrderStatus(key, value);
-}
-
-void TTradeWriter::ConfOrderStatus(std::int32_t key, std::int32_t value) {
-    FlushTradeTables();
-    library_.putConfOrderStatus(key, value);
-}
 
 template <class F>
 bool TTradeWriter::Stored(F put) {

@@ -69,11 +69,8 @@ public:
     //! written and the list is not marked ready.
     void PutShortQuotList(std::span<const TIndexedQuotLine> lines);
     bool PutTransit(const TransitRecord& record);
-    //! A request's final status. The records waiting are written first: an
-    //! outside program never hears a status before the records of the same
-    //! letters.
-    void DelOrderStatus(std::int32_t key, std::int32_t value);
-    void ConfOrderStatus(std::int32_t key, std::int32_t value);
+    void DelOrderStatus(std::int32_t key, std::int32_t value) { library_.putDelOrderStatus(key, value); }
+    void ConfOrderStatus(std::int32_t key, std::int32_t value) { library_.putConfOrderStatus(key, value); }
 
 private:
     //! The library's answer, a thrown refusal counting as one.
