@@ -24,6 +24,7 @@
 #include "market/MarketHost.h"
 #include "market/OrderDialogs.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 
 using namespace fieldflags;
@@ -39,6 +40,7 @@ bool In(int state, std::initializer_list<int> states) {
 }
 
 void AnswerDealRequest(std::uint32_t serial, std::int32_t status) {
+    FlushTradeTables();  // the records of the letters at hand go first
     if (ITradeTables* tables = OrderHost().TradeTables())
         tables->putDealConfirmStatus(static_cast<std::int32_t>(serial), status);
 }
@@ -453,9 +455,10 @@ void TDeal::Answer(int command, bool reject) {
                                       MB_OKCANCEL | MB_DEFBUTTON2) == IDOK
                              : OrderDialogs().ShowConfirmDlg({gid, id}) == 1;
     if (!sure) return;
-    // The question may have outlived the deal or its state.
+    // The question may have outlived the deal: it is found again. Its
+    // state then is not tested again; the user's answer goes out.
     auto* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
-    if (!deal || !deal->CommandState(command)) return;
+    if (!deal) return;
     const TTradeLogRecord record = deal->ConfirmRecord(reject);
     if (deal->SendState(reject ? 1 : 0, false)) OrderHost().WriteTradeLog(record);
 }

@@ -105,8 +105,9 @@ struct Walk {
 };
 
 // The coupon cash flows from the last payment date back to the reference
-// date. Every step must move back, so that no server figure makes it run
-// for ever.
+// date. A computed calendar step must move back, so that no server figure
+// makes the walk run for ever; a payment-date list is walked entry by entry
+// down to entry 0, in whatever order its dates come.
 Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff) {
     Ext n = PaymentsAYear(t);
     const bool leap = instrmath::LeapYearAhead(t.TradeDate);
@@ -123,6 +124,8 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff
         const Ext tf = half ? 365.0 / 182 : 365.0 / 183;
         // The payments a year from the length of this period; the first
         // entry of the list has no period before it and keeps the count.
+        // A period of no days has no count (a repeated date), and one that
+        // runs backwards (dates out of order) would give negative coupons.
         if (t.DatesBase && basis == 0 && entry(k) != 0) {
             n = Finite(Ext(365) / static_cast<Ext>(DayNumber(entry(k + 1)) - DayNumber(entry(k))));
             if (!(n > 0)) throw Fail{};
@@ -144,8 +147,10 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff
         if (basis == 4) half = !half;
         std::int32_t next;
         if (t.DatesBase) {
-            next = entry(k--);
-        } else if (basis == 4) {
+            p = entry(k--);
+            continue;
+        }
+        if (basis == 4) {
             next = FromDayNumber(static_cast<Ext>(DayNumber(p) - (half ? 182 : 183)));
         } else if (basis == 1) {
             const int step = instrmath::SaturatingInt(static_cast<double>(360 / n));
@@ -154,7 +159,7 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff
         } else {
             next = FromDayNumber(static_cast<Ext>(DayNumber(p)) - B / n);
         }
-        if (next != 0 && next >= p) throw Fail{};
+        if (next >= p) throw Fail{};
         p = next;
     }
     return w;

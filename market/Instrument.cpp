@@ -30,6 +30,7 @@
 #include "market/OrderEntryDialogs.h"
 #include "market/Orders.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 #include "platform/Clock.h"
 
@@ -911,6 +912,7 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
             return int{order.OrderNumber() == number} + int{order.OrderOrd() == ord};
         });
     if (ids.empty()) {
+        FlushTradeTables();  // the records of the letters at hand go first
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, NoSuchOrderStatus);
         return;
     }
@@ -932,8 +934,9 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
             if (order->ConfirmFor(again ? 0 : ord) && !again) answered = true;
         }
     }
-    if (!answered)
-        if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);
+    if (answered) return;
+    FlushTradeTables();  // the records of the letters at hand go first
+    if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);
 }
 
 // An outside program withdraws what the user could withdraw in the orders
@@ -955,6 +958,7 @@ void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
         }
     }
     if (ids.empty()) {
+        FlushTradeTables();  // the records of the letters at hand go first
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->DelOrderStatus(ord, NoSuchOrderStatus);
         return;
     }

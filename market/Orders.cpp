@@ -23,6 +23,7 @@
 #include "market/OrderHost.h"
 #include "market/Quot.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 #include "market/Users.h"
 
@@ -191,6 +192,7 @@ void TOrder::SendWithdrawal(std::int32_t key) {
         // The order carries the removal already. The outside program that
         // asked is answered at once.
         if (key == 0) throw Exception("Empty mask in TLetter::ProcChgAction()");
+        FlushTradeTables();  // the records of the letters at hand go first
         if (ITradeTables* tables = OrderHost().TradeTables()) tables->putDelOrderStatus(key, 0);
         return;
     }

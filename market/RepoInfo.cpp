@@ -25,6 +25,7 @@
 #include "market/MarketHost.h"
 #include "market/Orders.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 
 using namespace fieldflags;
@@ -32,6 +33,7 @@ using namespace fieldflags;
 namespace {
 
 void AnswerRepoRequest(std::int32_t key, std::int32_t status) {
+    FlushTradeTables();  // the records of the letters at hand go first
     if (ITradeTables* tables = OrderHost().TradeTables()) tables->putRepoConfirmStatus(key, status);
 }
 

@@ -207,14 +207,12 @@ void TRepoOrder::Satisfy(const TRepoOrder* order) {
     RiskLevel = order->RiskLevel;
 }
 
+// A closing date (or trading date) that is no date raises the conversion's
+// error: the yield of such an order cannot be shown.
 int TRepoOrder::DaysToClose() const {
     using namespace std::chrono;
-    try {
-        const sys_days trading{Date1ToCalendar(Context().TradeDate())};
-        return static_cast<int>((sys_days{Date1ToCalendar(CloseDate)} - trading).count());
-    } catch (const std::exception&) {
-        return 0;  // a closing date (or trading date) that is no date
-    }
+    const sys_days trading{Date1ToCalendar(Context().TradeDate())};
+    return static_cast<int>((sys_days{Date1ToCalendar(CloseDate)} - trading).count());
 }
 
 double TRepoOrder::CalcOpeningYield() const {

@@ -16,7 +16,6 @@ bool TTradeTableWriter::Put(Table<R>& table, std::int32_t key, const R& record) 
         table.pending[static_cast<std::size_t>(slot.pending)] = record;
         return false;
     }
-    if (slot.written != 0 && slot.written == RecordHash(&record, sizeof record)) return false;
     const bool first = Pending() == 0;
     slot.pending = static_cast<std::int32_t>(table.pending.size());
     table.pending.push_back(record);
@@ -38,37 +37,21 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
     keys.swap(table.keys);
     table.pending.swap(table.sparePending);
     table.keys.swap(table.spareKeys);
-    for (std::int32_t key : keys) table.slots.Find(key)->pending = -1;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        // The slot stays put until a box is shown below: only then can new
-        // keys come in. A record is hashed only to be compared with what the
-        // library holds or to be remembered as written; one the library
-        // refuses (most of a first load's beyond a full table) is not.
-        auto* slot = &table.slots[keys[i]];
-        std::uint64_t hash = 0;
-        if (slot->written != 0) {
-            hash = RecordHash(&records[i], sizeof records[i]);
-            if (slot->written == hash) continue;
-        }
+    // A key waits again only once a new record comes for it: one a refusal's
+    // box lets in waits for the next flush.
+    for (std::int32_t key : keys) table.slots.Erase(key);
+    for (const R& record : records) {
         std::int8_t result = 1;
         try {
-            result = store(records[i]);
+            result = store(record);
         } catch (const std::exception&) {
             result = 1;
         }
-        if (result == 0) {
-            slot->written = hash ? hash : RecordHash(&records[i], sizeof records[i]);
-            continue;
-        }
-        // A key the library holds nothing of is kept no more than a key never
-        // seen: beyond a full table a first load's keys would otherwise fill
-        // the index with entries that say nothing. (One that a box's loop
-        // gave a new record stays for it.)
-        if (slot->pending < 0)
-            table.slots.Erase(keys[i]);
-        else
-            slot->written = 0;
-        if (table.reported) continue;
+        if (result == 0) continue;
+        // A deal or obligation refused is logged each time; the order table's
+        // refusal is told once per login, since it comes with a box and a
+        // first load beyond a full table would show one per order.
+        if (box && table.reported) continue;
         table.reported = true;
         WriteLog(std::string(refusal) + " #" + std::to_string(errno));
         if (box) MsgBox(box, "");
@@ -90,7 +73,7 @@ void TTradeTableWriter::Flush(ITradeTables& tables) {
 
 void TTradeTableWriter::Drop() {
     auto drop = [](auto& table) {
-        for (std::int32_t key : table.keys) table.slots[key].pending = -1;
+        table.slots.clear();
         table.pending.clear();
         table.keys.clear();
     };

@@ -1,14 +1,13 @@
 #pragma once
 // The writer of the trade library's order, deal and repo tables. Items hand
 // it their records whenever they are read; it keeps the last record of each
-// table key until the next flush and then writes it once, unless its bytes
-// are those the library already holds. A burst of updates of one order
-// costs one write, and an update that changes no byte of the record (a rest
-// or a quotation quantity) costs none.
+// table key until the next flush and then writes it: a burst of updates of
+// one order costs one write. Every record handed over is written, changed or
+// not, so that a row an outside program cleared comes back.
 //
 // A refusal (a full table) never reaches the item that was read: it is
-// written to the system log once per login (for orders the user is also
-// told once), and the record is written again at its next change.
+// written to the system log (for orders once per login, with a box), and
+// the record is written again at the item's next read.
 #include <cstdint>
 #include <vector>
 
@@ -51,11 +50,10 @@ private:
     template <class R>
     struct Table {
         struct Slot {
-            std::uint64_t written = 0;  //!< hash of the bytes the library holds, 0 none
             std::int32_t pending = -1;  //!< index in pending
         };
-        //! By key, in one array: a letter's record finds its slot in one
-        //! probe, and a first load's keys cost no allocation each.
+        //! The keys waiting, in one array: a letter's record finds its slot
+        //! in one probe, and a first load's keys cost no allocation each.
         TFlatMap<std::int32_t, Slot> slots;
         std::vector<R> pending;
         std::vector<std::int32_t> keys;
@@ -63,7 +61,7 @@ private:
         //! first load's batches reuse it instead of growing anew.
         std::vector<R> sparePending;
         std::vector<std::int32_t> spareKeys;
-        bool reported = false;
+        bool reported = false;  //!< a refusal was told this login (orders)
     };
 
     template <class R>

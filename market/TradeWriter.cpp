@@ -22,41 +22,6 @@ void PutRecordText(char* field, std::size_t size, std::string_view utf8) {
     std::memset(field + n, 0, size - n);
 }
 
-std::uint64_t RecordHash(const void* data, std::size_t size) {
-    // Four lanes, each a chain of steps that wait for their multiply: the
-    // lanes' steps overlap, so a record of a kilobyte costs a quarter of the
-    // time one chain would. Every step is a bijection of its lane (an xor of
-    // the word, an odd multiply, an xor-shift), and so is the fold of the
-    // lanes in each of them: one word changed always changes the hash.
-    constexpr std::uint64_t K = 0xFF51AFD7ED558CCDull;
-    auto step = [](std::uint64_t h, std::uint64_t w) {
-        h = (h ^ w) * K;
-        return h ^ (h >> 32);
-    };
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::uint64_t a = 0xCBF29CE484222325ull ^ size, b = 0x9E3779B97F4A7C15ull, c = 0xC2B2AE3D27D4EB4Full,
-                  d = 0x165667B19E3779F9ull;
-    auto word = [p](std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, p + at, 8);
-        return w;
-    };
-    std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        a = step(a, word(i));
-        b = step(b, word(i + 8));
-        c = step(c, word(i + 16));
-        d = step(d, word(i + 24));
-    }
-    if (i + 8 <= size) a = step(a, word(i)), i += 8;
-    if (i + 8 <= size) b = step(b, word(i)), i += 8;
-    if (i + 8 <= size) c = step(c, word(i)), i += 8;
-    for (; i < size; ++i) d = (d ^ p[i]) * 0x100000001B3ull;
-    std::uint64_t h = step(step(step(a, b), c), d);
-    h ^= h >> 29;
-    return h ? h : 1;  // 0 stands for "nothing written"
-}
-
 TTradeWriter::TTradeWriter(ITradeLibrary& library) : library_(library) {
     static std::uint64_t made = 0;
     id_ = ++made;

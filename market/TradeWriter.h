@@ -47,11 +47,6 @@ void PutRecordText(char (&field)[N], std::string_view utf8) {
     PutRecordText(field, N, utf8);
 }
 
-//! A hash of a record's bytes, never 0, to tell whether a record differs
-//! from the one the library was given last. A record that differs in one
-//! 8-byte word from another never hashes alike.
-std::uint64_t RecordHash(const void* data, std::size_t size);
-
 class TTradeWriter {
 public:
     explicit TTradeWriter(ITradeLibrary& library);

@@ -87,6 +87,18 @@ TEST_F(ChartItems, DeletedPointsLeaveTheListAndAResetEmptiesIt) {
     EXPECT_EQ(lists.Grafs.First(), nullptr);
 }
 
+// The open chart lets go of its instrument as the instrument is freed:
+// it would otherwise go on drawing into a freed item.
+TEST_F(ChartItems, TheOpenChartIsToldItsInstrumentIsGone) {
+    bond->DoAction(16);
+    ASSERT_FALSE(chart.gone);
+    bond->Group()->DeleteById(1005, true);
+    bond = nullptr;
+    EXPECT_TRUE(chart.gone);
+    Point(7001, 1005, 101.25, 300, T(10, 0, 5));
+    EXPECT_TRUE(chart.points.empty());
+}
+
 TEST_F(ChartItems, ADayReachesTheChartAndItsColumnsShowTheNumbers) {
     bond->DoAction(16);
     auto* d = As<TGrafHist>(Day(8001, 1005, 50, 49.5, 2026 << 16 | 3 << 8 | 5));

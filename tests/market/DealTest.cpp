@@ -182,14 +182,11 @@ TEST_F(Deals, ConfirmationLoadsTheDealAfterItsDialog) {
 }
 
 // Confirming and rejecting ask first, and the question runs a nested loop
-// in which the server may delete the deal (its item is freed) or move it on
-// to another state. The answer was about the deal as the user saw it: a deal
-// gone, or no longer waiting for the answer, sends nothing and writes no
-// trade-log record, and no box follows.
+// in which the server may delete the deal (its item is freed): a deal gone
+// sends nothing and writes no trade-log record, and no box follows.
 struct OutlivedCase {
     const char* name;
-    int command;   // 1 confirm, 5 reject
-    bool deleted;  // else the deal moves on to state 6
+    int command;  // 1 confirm, 5 reject
 };
 
 class DealQuestionOutlived : public Deals, public ::testing::WithParamInterface<OutlivedCase> {};
@@ -198,12 +195,7 @@ TEST_P(DealQuestionOutlived, SendsNothing) {
     const OutlivedCase& c = GetParam();
     TDeal* deal = Deal(801, 4);
     AsUser confirming(utConfirming);
-    const auto meanwhile = [&] {
-        if (c.deleted)
-            Delete(DealGid, 801);
-        else
-            Change<TDeal>(DealGid, 801, TDeal::Type, {{"State", 6}});
-    };
+    const auto meanwhile = [&] { Delete(DealGid, 801); };
     orderDialogs.answers["confirm"] = 1;
     orderDialogs.inModal = [&](const std::string&) { meanwhile(); };
     boxes.answers = {IDOK};
@@ -212,19 +204,41 @@ TEST_P(DealQuestionOutlived, SendsNothing) {
     EXPECT_TRUE(protocol.changes.empty());
     EXPECT_TRUE(orderHost.log.empty());
     EXPECT_EQ(boxes.shown.size(), c.command == 5 ? 1u : 0u);
-    if (!c.deleted) {
-        const TDeal* still = dynamic_cast<const TDeal*>(FindAgain(DealGid, 801));
-        ASSERT_NE(still, nullptr);
-        EXPECT_EQ(still->DealState(), 6);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DealQuestionOutlived,
-                         ::testing::Values(OutlivedCase{"ConfirmedDealGone", 1, true},
-                                           OutlivedCase{"ConfirmedDealMovedOn", 1, false},
-                                           OutlivedCase{"RejectedDealGone", 5, true},
-                                           OutlivedCase{"RejectedDealMovedOn", 5, false}),
+                         ::testing::Values(OutlivedCase{"ConfirmedDealGone", 1}, OutlivedCase{"RejectedDealGone", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The command's condition is tested before its dialog or question only: a
+// deal that left state 4 while it was up is still answered as the user
+// chose (found again, and with its own values).
+TEST_F(Deals, AnAnswerGoesOutWhateverStateTheDealReachedMeanwhile) {
+    struct Case {
+        int command;
+        int sent;
+        TTradeLogKind log;
+    };
+    AsUser root(utRoot);
+    std::uint32_t id = 801;
+    for (const Case& c : {Case{1, 0, tlConfirmTrdDeal}, Case{5, 1, tlRejectTrdDeal}}) {
+        protocol.changes.clear();
+        orderHost.log.clear();
+        TDeal* deal = Deal(id, 4, 0, 9000 + id);
+        const auto moved = [&, id] { Change(DealGid, id, TDeal::Type, {{"State", 6}}); };
+        orderDialogs.answers["confirm"] = 1;
+        orderDialogs.inModal = [&](const std::string&) { moved(); };
+        boxes.answers = {IDOK};
+        boxes.whileOpen = moved;
+        deal->DoAction(c.command);
+        ASSERT_EQ(protocol.changes.size(), 1u) << c.command;
+        EXPECT_EQ(protocol.changes[0].objId, id);
+        EXPECT_EQ(SentChar(TDeal::StateBit), c.sent);
+        ASSERT_EQ(orderHost.log.size(), 1u);
+        EXPECT_EQ(orderHost.log[0].kind, c.log);
+        ++id;
+    }
+}
 
 TEST_F(Deals, RejectionAsks) {
     TDeal* deal = Deal(801, 4);

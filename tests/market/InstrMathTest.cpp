@@ -226,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(
         // same instead of stopping after one pass (21.37 %).
         Figure{"dates_base_30_360_first_entry_ahead_yield", DatesBond("F6PFCOFCPF6PF6QFCP", 1), false, 100,
                12.1540999766},
+        // A payment-date list is walked entry by entry in its own order: the
+        // same dates out of order give the same flows; a repeated date pays
+        // twice. On Actual/365 the periods give the count: one of no days
+        // divides by zero and one that runs backwards gives no price.
+        Figure{"dates_base_30_360_out_of_order_price", DatesBond("FCOF6OFCPF6PF6PFCOF6QFCP", 1), true, 10,
+               102.4417364008},
+        Figure{"dates_base_30_360_out_of_order_yield", DatesBond("FCOF6OFCPF6PF6PFCOF6QFCP", 1), false, 100,
+               12.1540999766},
+        Figure{"dates_base_actual_364_price", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 3), true, 10, 102.3884385901},
+        Figure{"dates_base_actual_364_out_of_order_price", DatesBond("FCOF6OFCPF6PF6PFCOF6QFCP", 3), true, 10,
+               102.3884385901},
+        Figure{"dates_base_30_360_repeated_date_price", DatesBond("FCOF6OF6PFCOF6PFCOFCPF6PF6QFCP", 1), true, 10,
+               107.3199143246},
+        Figure{"dates_base_out_of_order_price", DatesBond("FCOF6OFCPF6PF6PFCOF6QFCP", 0), true, 10, 0},
+        Figure{"dates_base_repeated_date_price", DatesBond("FCOF6OF6PFCOF6PFCOFCPF6PF6QFCP", 0), true, 10, 0},
         // Server figures that must not hang or crash.
         Figure{"more_than_360_payments_on_30_360", With(C2, [](TBondTerms& t) { t.PayCnt = 400; }), true, 9, 0},
         Figure{"more_than_360_payments_on_30_360_yield", With(C2, [](TBondTerms& t) { t.PayCnt = 400; }), false, 98,

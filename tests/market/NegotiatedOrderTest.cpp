@@ -221,7 +221,7 @@ TEST_F(Negotiated, SettlementColumn) {
 struct YieldCase {
     double price, close;
     std::int32_t trading, closeDate;
-    const char* text;
+    const char* text;  // none where the conversion of a date raises
 };
 
 class RepoYields : public Negotiated, public ::testing::WithParamInterface<YieldCase> {
@@ -234,7 +234,11 @@ TEST_P(RepoYields, FromTheOpeningAndClosingPrices) {
     const YieldCase& c = GetParam();
     login.session.State.TradeDate = c.trading;
     TRepoOrder* order = Repo(701, 7, 0, c.price, c.close, c.closeDate);
-    EXPECT_EQ(order->YieldText(), c.text);
+    if (c.text) {
+        EXPECT_EQ(order->YieldText(), c.text);
+    } else {
+        EXPECT_THROW(order->YieldText(), Exception);  // the date conversion's error
+    }
 }
 
 using testenv::D;
@@ -249,8 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                       YieldCase{1000, 1500, D(2025, 3, 14), D(2025, 3, 15), "18 250.0000 %"},
                       YieldCase{99.5, 100, D(2024, 2, 28), D(2024, 3, 1), "91.7085 %"},
                       YieldCase{100, 99, D(2025, 3, 14), D(2025, 6, 12), "-4.0556 %"},
-                      YieldCase{100, 101, D(2025, 3, 14), 0, "0.0000 %"},
-                      YieldCase{100, 101, D(2025, 3, 14), D(2025, 13, 1), "0.0000 %"}),
+                      YieldCase{100, 101, D(2025, 3, 14), 0, nullptr},
+                      YieldCase{100, 101, D(2025, 3, 14), D(2025, 13, 1), nullptr},
+                      YieldCase{100, 101, 0, D(2025, 4, 13), nullptr}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(Negotiated, OnAnAutomaticRepoMarketTheRateIsTheYield) {

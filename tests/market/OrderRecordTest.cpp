@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,9 +202,10 @@ TEST_F(Records, MarketOrdersNeverReachTheTable) {
     EXPECT_TRUE(tables.orders.empty());
 }
 
-// Many updates of an order between two flushes make one write; an update
-// that changes no byte of the record (the rest alone) makes none.
-TEST_F(Records, OneWritePerOrderPerBatchAndNoneWithoutANewByte) {
+// Many updates of an order between two flushes make one write; every read
+// writes the record again, whether a byte of it changed or not, so that a
+// row an outside program cleared from the table comes back.
+TEST_F(Records, OneWritePerOrderPerBatchAndOneAtEveryRead) {
     Limit(501, 100, 10, 10);
     EXPECT_EQ(orderHost.flushesAsked, 1);
     for (int i = 0; i < 5; ++i) Change(OrderGid, 501, TLimOrder::Type, {{"State", 1 + (i % 2) * 64}});
@@ -211,13 +213,16 @@ TEST_F(Records, OneWritePerOrderPerBatchAndNoneWithoutANewByte) {
     Flush();
     EXPECT_EQ(tables.orderPuts, 1);
     EXPECT_EQ(tables.orders.at(501).status, 1);
+    tables.orders.clear();  // an outside program's clean-up
     Change(OrderGid, 501, TLimOrder::Type, {{"RestQuantity", 4}, {"QuotQuantity", 4}});
-    Flush();
-    EXPECT_EQ(tables.orderPuts, 1);
-    Change(OrderGid, 501, TLimOrder::Type, {{"State", 65}});
+    EXPECT_EQ(orderHost.flushesAsked, 2);
     Flush();
     EXPECT_EQ(tables.orderPuts, 2);
-    EXPECT_EQ(orderHost.flushesAsked, 2);
+    ASSERT_EQ(tables.orders.count(501), 1u) << "the cleared row is written back";
+    Change(OrderGid, 501, TLimOrder::Type, {{"State", 1}});
+    Flush();
+    EXPECT_EQ(tables.orderPuts, 3);
+    EXPECT_EQ(orderHost.flushesAsked, 3);
 }
 
 // A full table stops nothing: the order joins its group and OrderList, the
@@ -367,6 +372,63 @@ TEST_F(Records, AFeedFailureLosesNoDeal) {
     EXPECT_EQ(r.dealNo, 9005);
     EXPECT_EQ(r.daysToClearing, 0);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A full deal or repo table stops nothing either: the deal and the
+// obligation join their lists, every refusal is logged with the system's
+// error number (no box), and each record is written at its next read once
+// there is room.
+TEST_F(Records, AFullDealOrRepoTableLosesNothingAndLogsEveryRefusal) {
+    tables.refuseDeals = tables.refuseRepos = true;
+    Create(DealGid, 801, TDeal::Type, {{"Serial", 9001}, {"TrdAccId", 12}, {"State", 4}});
+    Create(103, 901, TRepoInfo::Type, {{"InstrumentId", 1005}, {"OpenDealNumber", 9100}, {"SellerTrdAccId", 12}});
+    Flush();
+    auto read = [&](int state) {
+        Change(DealGid, 801, TDeal::Type, {{"State", state}});
+        Change(103, 901, TRepoInfo::Type, {{"SellerStatus", state}});
+        Flush();
+    };
+    auto refusals = [&](const std::string& text) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [&](const std::string& line) { return line.rfind(text, 0) == 0; });
+    };
+    read(0);
+    EXPECT_EQ(refusals("putDealARM Deals limit reached #"), 2);
+    EXPECT_EQ(refusals("putRepoInfoARM RepoInfos limit reached #"), 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(lists.Deals.Count(), 1u);
+    EXPECT_EQ(lists.RepoInfos.Count(), 1u);
+    tables.refuseDeals = tables.refuseRepos = false;
+    read(1);
+    EXPECT_EQ(tables.deals.count(801), 1u);
+    EXPECT_EQ(tables.repos.count(9100), 1u);
+}
+
+// An outside program never hears a request's status before the records of
+// the letters read ahead of it: what waits is written first.
+TEST_F(Records, TheRecordsWaitingAreWrittenBeforeAnyStatus) {
+    struct Case {
+        const char* item;
+        std::function<void()> read, answer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"order 501", [&] { Limit(501, 100, 10, 10, osLimit | osUserRemoved); },
+         [&] { dynamic_cast<TOrder*>(FindAgain(OrderGid, 501))->Withdraw(55); }, "withdrawal status 55"},
+        {"deal 801", [&] { Create(DealGid, 801, TDeal::Type, {{"Serial", 9001}, {"State", 4}}); },
+         [] { DealDllRequest(1005, 9001, 0); }, "deal status 9001"},
+        {"repo 9100",
+         [&] { Create(103, 901, TRepoInfo::Type, {{"InstrumentId", 1005}, {"OpenDealNumber", 9100}}); },
+         [] { RepoDllRequest(1005, 9100, 3); }, "repo status 9100"},
+    };
+    AsUser trader(utTrader);
+    for (const Case& c : cases) {
+        tables.calls.clear();
+        c.read();
+        ASSERT_TRUE(TradeTablesWaiting()) << c.item;
+        c.answer();
+        EXPECT_EQ(tables.calls, (std::vector<std::string>{c.item, c.status}));
+    }
 }
 
 TEST_F(Records, ARepoObligation) {

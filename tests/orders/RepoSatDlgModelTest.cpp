@@ -6,6 +6,7 @@
 // dialog's controls held before.
 #include <gtest/gtest.h>
 
+#include "core/Exceptions.h"
 #include "core/Str.h"
 #include "market/Instrument.h"
 #include "orders/model/RepoPledge.h"
@@ -159,6 +160,19 @@ TEST_F(RepoSatisfaction, AnOfferWithASupportCoefficientCanBeMet) {
     EXPECT_EQ(s.MyClosePrice.text, "103.34");
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].price, "102.5");
+}
+
+// An offer whose closing date is no date stops the set-up with the date
+// conversion's error, which goes on to the caller's guard: nothing is shown
+// or sent, and the dialog opens again for the offer once its date is one.
+TEST_F(RepoSatisfaction, AnOfferClosingOnNoDateRaisesOutOfTheSetUp) {
+    OfferOf(100.125, 100.95);
+    Change(RepoOrders, Offer, 77, {{"CloseDate", 2025 << 16 | 13 << 8 | 1}});
+    EXPECT_THROW(sat.ShowModal(OfferItem()), Exception);
+    EXPECT_TRUE(Creates().empty());
+    Change(RepoOrders, Offer, 77, {{"CloseDate", 2025 << 16 | 4 << 8 | 13}});
+    Answer();
+    EXPECT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
 }
 
 struct SatRefusal {

@@ -157,12 +157,22 @@ private:
 //! The trade library's tables as a recorder that refuses on demand.
 class Tables final : public ITradeTables {
 public:
-    std::int8_t putOrderARM(const OrderRecord& r) override { return Put(orders, r.exchangeOrderNo, r, refuseOrders, orderPuts); }
-    std::int8_t putDealARM(const DealRecord& r) override { return Put(deals, r.rowId, r, refuseDeals, dealPuts); }
-    std::int8_t putRepoInfoARM(const RepoInfoRecord& r) override { return Put(repos, r.openDealNo, r, refuseRepos, repoPuts); }
-    void putDelOrderStatus(std::int32_t key, std::int32_t status) override { delStatuses.emplace_back(key, status); }
-    void putDealConfirmStatus(std::int32_t key, std::int32_t status) override { dealStatuses.emplace_back(key, status); }
-    void putRepoConfirmStatus(std::int32_t key, std::int32_t status) override { repoStatuses.emplace_back(key, status); }
+    std::int8_t putOrderARM(const OrderRecord& r) override {
+        return Put(orders, r.exchangeOrderNo, r, refuseOrders, orderPuts, "order");
+    }
+    std::int8_t putDealARM(const DealRecord& r) override { return Put(deals, r.rowId, r, refuseDeals, dealPuts, "deal"); }
+    std::int8_t putRepoInfoARM(const RepoInfoRecord& r) override {
+        return Put(repos, r.openDealNo, r, refuseRepos, repoPuts, "repo");
+    }
+    void putDelOrderStatus(std::int32_t key, std::int32_t status) override {
+        Status(delStatuses, key, status, "withdrawal status");
+    }
+    void putDealConfirmStatus(std::int32_t key, std::int32_t status) override {
+        Status(dealStatuses, key, status, "deal status");
+    }
+    void putRepoConfirmStatus(std::int32_t key, std::int32_t status) override {
+        Status(repoStatuses, key, status, "repo status");
+    }
 
     std::map<std::int32_t, OrderRecord> orders;
     std::map<std::int32_t, DealRecord> deals;
@@ -170,14 +180,23 @@ public:
     int orderPuts = 0, dealPuts = 0, repoPuts = 0;
     bool refuseOrders = false, refuseDeals = false, refuseRepos = false;
     std::vector<std::pair<std::int32_t, std::int32_t>> delStatuses, dealStatuses, repoStatuses;
+    //! Every call in its order: what it was and its key ("order 501").
+    std::vector<std::string> calls;
 
 private:
     template <class R>
-    static std::int8_t Put(std::map<std::int32_t, R>& table, std::int32_t key, const R& r, bool refuse, int& puts) {
+    std::int8_t Put(std::map<std::int32_t, R>& table, std::int32_t key, const R& r, bool refuse, int& puts,
+                    const char* what) {
+        calls.push_back(std::string(what) + " " + std::to_string(key));
         ++puts;
         if (refuse) return 1;
         table[key] = r;
         return 0;
+    }
+    void Status(std::vector<std::pair<std::int32_t, std::int32_t>>& statuses, std::int32_t key, std::int32_t status,
+                const char* what) {
+        calls.push_back(std::string(what) + " " + std::to_string(key));
+        statuses.emplace_back(key, status);
     }
 };
 
