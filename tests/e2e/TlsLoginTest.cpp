@@ -162,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenLack{"caCertificate", "ca/ca.cert", "Ошибка при работе с сертификатом CA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A token that refuses its password: its box, then the failure goes through
+// the set-up's failure path from inside the set-up's guard and, raised
+// afresh, through it once more: logged and reported twice.
+TEST_F(TlsLogin, ATokenThatRefusesItsPasswordIsLoggedAndReportedTwice) {
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+    KeysOntoToken(token);
+    token.USBSetLogin("wrong", false);
+    terminal->control.SetToken(&token);
+    terminal->autoReconnect = false;
+    terminal->Answer("trader", "tr");
+    terminal->control.MIConnectClick();
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !terminal->control.IsConnected(); }));
+    terminal->control.SetToken(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(BoxTexts());
+    const std::string refusal = "Нет доступа в iKey!\r\nНеверный пароль!";
+    EXPECT_EQ(boxes.shown[0].text.substr(boxes.shown[0].text.size() - refusal.size()), refusal);
+    const auto count = [&](const std::string& line) { return std::count(log.lines.begin(), log.lines.end(), line); };
+    // Twice on the failure path, once more by the connection's guard.
+    EXPECT_EQ(count(refusal), 3) << testing::PrintToString(log.lines);
+    EXPECT_EQ(count("Winsock internal error in connect()"), 2) << testing::PrintToString(log.lines);
+    EXPECT_FALSE(terminal->Loaded());
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolTmp) + "token"));
+}
+
 // Keys the server does not take: a certificate of another CA is refused in
 // the handshake, and one of another user's name after the hello (notice 4).
 struct CertificateRefusal {
