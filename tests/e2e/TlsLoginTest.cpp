@@ -92,6 +92,22 @@ TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
     EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
 
+// The server names its CA certificate with a blank: with the keys on disk
+// the name is a file name as any other, and the login goes through.
+TEST_F(TlsLogin, ACaCertificateNamedWithABlankServesAKeysOnDiskLogin) {
+    fs::copy_file(server_.path() + "ca.cert", server_.path() + "exchange ca.cert");
+    fs::rename(disk_.path() + "ca/ca.cert", disk_.path() + "ca/exchange ca.cert");
+    sim::TlsConfig config;
+    config.folder = server_.path();
+    config.caCertFilename = "exchange ca.cert";
+    OnServer([&](sim::Server& s) { s.UseTls(config); });
+    ASSERT_TRUE(terminal->LogIn("trader", "tr")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->keys.ca_cert_filename, "exchange ca.cert");
+    EXPECT_TRUE(terminal->control.Sock().SslSession());
+    EXPECT_TRUE(fs::exists(DataFolderPath(DF_SslCa) + "exchange ca.cert"));
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(BoxTexts());
+}
+
 // The connection cut half-way through the user's certificate, which comes
 // in clear after the login dialog: the login dialog that comes back on the
 // new connection says why, and the login then goes through.
