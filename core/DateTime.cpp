@@ -247,11 +247,14 @@ bool BadDateEdits(std::string_view year, std::string_view month, std::string_vie
         return BadNumberText(text, false, false) || v < lo || v > hi;
     };
     bool bad = badPart(day, d, 1, 31) || badPart(month, m, 1, 12) || badPart(year, y, 1900, 2100);
-    if (!bad && (m == 4 || m == 6 || m == 9 || m == 11)) bad = d > 30;
-    if (!bad && m == 2) {
+    // The month's length is judged whatever the parts gave: a February text
+    // always asks the trading date (which raises while that is no date).
+    if ((m == 4 || m == 6 || m == 9 || m == 11) && d > 30) bad = true;
+    if (m == 2) {
         // February is as long as in the twelve months after the trading
         // date, whatever year is typed.
-        bad = d > 29 || (d == 29 && !IsLeapYearAhead(tradeDate));
+        const int february = IsLeapYearAhead(tradeDate) ? 29 : 28;
+        if (d > february) bad = true;
     }
     if (!bad) return false;
     if (!externOrder)

@@ -16,10 +16,12 @@ public:
     using Exception::Exception;
 };
 
-//! An integer edit that must hold a number: blanks around it allowed, an
-//! optional sign, decimal digits only, within the 32-bit range. Anything
-//! else (an empty text too) raises EConvertError "'text' is not a valid
-//! integer value".
+//! An integer edit that must hold a number, read as the Delphi integer
+//! conversion reads it: leading blanks, an optional sign, then decimal digits
+//! within the 32-bit range, or hexadecimal digits after "$", "x" or "0x"
+//! (up to 32 bits, so "$FFFFFFFF" is -1). Anything else (an empty text, a
+//! trailing blank or any other trailing character) raises EConvertError
+//! "'text' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 
 //! The first n characters (not bytes) of a UTF-8 text; the codec sends each

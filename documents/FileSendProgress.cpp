@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
@@ -18,7 +17,7 @@ TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TF
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QString::fromUtf8(Lang("Отправка файла...", "Sending the file...")), this);
+    Label1 = new QLabel(QString::fromUtf8("Отправка файла..."), this);
     Label1->setObjectName("Label1");
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
@@ -27,9 +26,6 @@ TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TF
     ProgressBar1->setMinimumWidth(320);
     layout->addWidget(Label1);
     layout->addWidget(ProgressBar1);
-    layout->addLayout(ButtonRow({{"CancelButton", Lang("Отмена", "Cancel"), 0}}));
-    CancelButton = findChild<QPushButton*>("CancelButton");
-    connect(CancelButton, &QPushButton::clicked, this, &TFormFileSendProgress::reject);
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &TFormFileSendProgress::Step);
     timer_.start();
@@ -40,13 +36,13 @@ TFormFileSendProgress::~TFormFileSendProgress() = default;
 void TFormFileSendProgress::Step() {
     try {
         // A few parts a turn while the connection takes them; the loop
-        // runs between turns, so the window and Cancel stay live.
+        // runs between turns, so the main window stays live.
         for (int n = 0; n < 16 && queued_() < QueueLimit; ++n) {
             if (!send_->SendNext()) return Finish();
         }
         ProgressBar1->setValue(send_->Percent());
     } catch (...) {
-        send_->Cancel();
+        send_->Stop();
         Finish();
         failed_();
     }
@@ -55,12 +51,10 @@ void TFormFileSendProgress::Step() {
 void TFormFileSendProgress::Finish() {
     timer_.stop();
     ProgressBar1->setValue(send_->Percent());
-    if (send_->Done()) WriteLog("File sent with its signature: " + send_->Name());
     hide();
     deleteLater();
 }
 
 void TFormFileSendProgress::reject() {
-    send_->Cancel();
-    Finish();
+    // Escape does not stop the upload: the form goes when the file has gone.
 }

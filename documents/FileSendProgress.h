@@ -1,6 +1,6 @@
 #pragma once
 // The progress of a file being sent to the server: "Отправка файла..." and
-// a bar from 0 to 100, with a Cancel button. The form sends the parts
+// a bar from 0 to 100. The form sends the parts
 // itself, a few at a time from the event loop whenever the connection's
 // send queue runs low, so that the main window stays live and memory stays
 // bounded by the queue, not by the file.
@@ -30,12 +30,11 @@ public:
                           std::function<void()> failed);
     ~TFormFileSendProgress() override;
 
-    //! Cancel and the close box stop the upload.
+    //! Nothing: the upload is not stopped from the form.
     void reject() override;
 
     QLabel* Label1;
     QProgressBar* ProgressBar1;
-    QPushButton* CancelButton;
 
 private:
     void Step();

@@ -38,8 +38,10 @@ const TOwnerCommand* FindCommand(std::span<const TOwnerCommand> table, int n) {
     return nullptr;
 }
 
-// A command of a market or a sector: the confirmation (a nested loop, in which
-// the owner may be deleted: it is found again by its number afterwards), the
+// A command of a market or a sector: the condition tested once, before the
+// confirmation (a nested loop, in which the owner may be deleted: it is found
+// again by its number afterwards, and a change of its state meanwhile does not
+// take back the command the user has just confirmed), the
 // bound controls filled from the owner, the command value in the prototype's
 // variable, and a change request whose mask holds the command's bit even when
 // the server left the same value in the owner.
@@ -52,7 +54,7 @@ void RunOwnerCommand(T& owner, const TOwnerCommand& command) {
         const int wndType = owner.WndType();
         if (MsgBox(Str(command.caption), "", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
         target = dynamic_cast<T*>(FindItem(wndType, id));
-        if (!target || !target->ActName(command.n)) return;
+        if (!target) return;
     }
     target->ItemToControls();
     static_cast<T&>(*TItemReg::Prototype(T::Type)).CommandToSend = command.value;

@@ -20,6 +20,7 @@
 #include "net/KeyFiles.h"
 #include "net/SignWrappers.h"
 #include "net/Protocol.h"
+#include "net/TokenKeys.h"
 #include "net/UsbToken.h"
 #include "platform/Paths.h"
 
@@ -69,10 +70,11 @@ void RefuseBadName(const Image& image, const char* what) {
                           ShownFileName(image.sent) + "\"");
 }
 
-// A name the key files and the token header use: a bare file name, one
-// the file system takes as it is, that a blank or a line break cannot split.
+// A name the key files use: a bare file name, one the file system takes as
+// it is, that a line break cannot split. (A blank is refused only where the
+// name marks the token's files.)
 bool UsableCertificateName(const std::string& name) {
-    return !name.empty() && LocalFileName(name) == name && name.find_first_of(" \r\n") == std::string::npos;
+    return !name.empty() && LocalFileName(name) == name && name.find_first_of("\r\n") == std::string::npos;
 }
 
 void Save(const std::string& folder, const Image& image) {
@@ -176,6 +178,12 @@ void ProcInCACert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertifi
         else
             image.name = keys.ca_cert_filename;
         if (KeysStore == 1) {
+            // Refused before anything on the token is touched.
+            if (SplitsTokenHeader(keys.ca_cert_filename))
+                throw IOFileException(Lang("имя сертификата центра (CA) \"", "the CA certificate's name \"") +
+                                      keys.ca_cert_filename +
+                                      Lang("\" содержит пробел: файлы USB - ключа им не помечаются",
+                                           "\" holds a blank: the USB key's files cannot be marked with it"));
             TUsbToken* token = ui.Token();
             if (!token) throw USBException("No USB token library to store the CA certificate on");
             StoreOnToken(*token, keys, image);
@@ -217,11 +225,14 @@ void ProcInCACert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertifi
 
 void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const std::string& signTime) {
     WriteLog("GetCert: usernick = " + nick + ", signtime = " + signTime);
-    // The sign time comes from a footer of a received file: a text without
-    // a blank goes as it is, and one the letter cannot carry is refused by
-    // the letter's text field.
+    // A sign time is a date and a time with one blank between them; one
+    // without (a damaged footer) is an error nothing is sent for, and one
+    // the letter cannot carry is refused by the letter's text field.
     std::string wire = signTime;
-    if (const std::size_t blank = wire.find(' '); blank != std::string::npos) wire[blank] = '-';
+    const std::size_t blank = wire.find(' ');
+    if (blank == std::string::npos)
+        throw Exception("Text index out of bounds: no blank in the sign time \"" + signTime + "\"");
+    wire[blank] = '-';
     keys.AnsweredCertificate.clear();
     TLetter letter(protocol);
     letter.GetCertificate(nick, wire);

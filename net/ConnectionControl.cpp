@@ -13,6 +13,7 @@
 #include "net/KeyFiles.h"
 #include "net/SocketError.h"
 #include "net/SessionKeyFiles.h"
+#include "net/TokenKeys.h"
 #include "platform/Paths.h"
 #include "platform/CodePage.h"
 #include "platform/EventHookup.h"
@@ -730,6 +731,16 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
         // connection must not stay half switched over; the next login asks
         // for the password, which may be what did not open the key.
         DropCredentials();
+        // The token's refusal is handed to the failure path from inside the
+        // set-up's guard, so that the exception it raises afresh goes
+        // through the path once more: logged and reported twice.
+        if (dynamic_cast<const TokenLoginRefused*>(&e)) {
+            try {
+                CreateSSLSessionError(e);
+            } catch (const Qov_Exception& again) {
+                CreateSSLSessionError(again);
+            }
+        }
         CreateSSLSessionError(e);
     }
 }

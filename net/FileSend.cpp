@@ -67,7 +67,7 @@ bool TFileSend::SendNext() {
     do n = ::read(fd_, bytes.data(), bytes.size());
     while (n < 0 && errno == EINTR);
     if (n < 0) {
-        Cancel();
+        Stop();
         throw IOFileException("SendFile: cannot read " + copy_);
     }
     if (n > 0) {
@@ -84,11 +84,10 @@ bool TFileSend::SendNext() {
     return false;
 }
 
-void TFileSend::Cancel() {
+void TFileSend::Stop() {
     if (state_ != State::Sending) return;
     Close();
-    state_ = State::Cancelled;
-    WriteLog("File sending cancelled: " + name_);
+    state_ = State::Stopped;
 }
 
 int TFileSend::Percent() const {

@@ -35,23 +35,24 @@ public:
     //! was sent. Copy and open failures raise IOFileException.
     std::string Start(const std::string& chosenPath, const std::string& prefix);
     //! Sends the next part; after the last part the signature. False when
-    //! the upload is over (done or cancelled). A signer that cannot sign
+    //! the upload is over (done or stopped). A signer that cannot sign
     //! raises after the last part, and the upload is not done.
     bool SendNext();
-    //! No more parts and no signature: the server keeps what it has.
-    void Cancel();
+    //! After a failure: no more parts and no signature; the server keeps
+    //! what it has.
+    void Stop();
 
     //! The number of the part last sent (from 0) times its bytes, x 100,
     //! over the file's size.
     int Percent() const;
     bool Done() const { return state_ == State::Done; }
-    bool Cancelled() const { return state_ == State::Cancelled; }
+    bool Stopped() const { return state_ == State::Stopped; }
     //! The copy's name, as the parts carry it.
     const std::string& Name() const { return name_; }
     std::int64_t Size() const { return size_; }
 
 private:
-    enum class State { Idle, Sending, Done, Cancelled };
+    enum class State { Idle, Sending, Done, Stopped };
     void Close();
 
     TProtocol& protocol_;

@@ -16,8 +16,9 @@ namespace {
 
 // A name that goes into a file name must be one already: a nick or a
 // certificate name that changes under BareFileName would reach another file.
-// A line break would split the token's header line; the CA certificate's
-// name is the header's first word, which a blank would split too.
+// A line break would split the token's header line; on the token the CA
+// certificate's name is the header's first word, which a blank would split
+// too (on disk nothing splits it).
 std::string FileNamePart(const std::string& name, const char* what, const char* splitting) {
     std::string bare = BareFileName(name);
     if (bare.empty() || bare != name || name.find_first_of(splitting) != std::string::npos)
@@ -122,7 +123,7 @@ SessionKeyPlaces CurrentKeyPlaces(TUsbToken* token) {
 
 TSessionKeyFiles::TSessionKeyFiles(const SessionKeyPlaces& places, const std::string& nick, const std::string& caName)
     : nick_(FileNamePart(nick, "user nick", "\r\n")),
-      caName_(FileNamePart(caName, "CA certificate name", " \r\n")),
+      caName_(FileNamePart(caName, "CA certificate name", places.onToken ? " \r\n" : "\r\n")),
       files_{places.sessionFolder + nick_ + ".cert", places.sessionFolder + nick_ + ".p8", places.caFolder + caName_,
              places.caFolder, places.logFolder + nick_ + ".sess"},
       wipe_(files_.key) {

@@ -35,7 +35,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 }
 
 // The crypto library's errors of a failed sign or check, for whoever looks
-// into the protocol folder; the file is private like everything there.
+// into the protocol folder; the file is private like everything there. A
+// file that cannot be written is reported as the failed step it is.
 void WriteErrorFile(const char* name) {
     std::string text;
     BIO* mem = BIO_new(BIO_s_mem());
@@ -48,7 +49,7 @@ void WriteErrorFile(const char* name) {
     }
     ERR_clear_error();
     const std::string folder = DataFolderPath(DF_Protocol);
-    if (!folder.empty()) WriteFileAtomically(folder + name, text);
+    if (!folder.empty() && !WriteFileAtomically(folder + name, text)) CryptoStepFailed("!BIO_new_file");
 }
 
 // Any RSA key is taken; one whose value is not the footer's 128 bytes is

@@ -65,6 +65,8 @@ std::vector<std::string> FilesOf(const std::string& folder) {
 
 }  // namespace
 
+bool SplitsTokenHeader(std::string_view caName) { return caName.find_first_of(" \r\n") != std::string_view::npos; }
+
 void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string& caName, const TokenKeyFiles& files,
                    const std::string& tmpFolder) {
     try {
@@ -72,7 +74,7 @@ void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string&
         token.USBLogout();
     } catch (const USBException& e) {
         SslErrorBox(e.Message(), {}, {}, true);
-        throw;
+        throw TokenLoginRefused(e);
     }
     // A folder of their own inside the temporary one, so that only the
     // token's copies are read and wiped.

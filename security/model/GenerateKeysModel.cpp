@@ -15,6 +15,7 @@
 #include "net/IoFile.h"
 #include "net/KeyFiles.h"
 #include "net/SslClient.h"
+#include "net/TokenKeys.h"
 #include "net/UsbToken.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -219,6 +220,13 @@ bool TGenerateKeysModel::TokenReady() {
     if (keys_.ca_cert_filename.empty()) {
         MsgBox(Text("Имя сертификата центра (CA) неизвестно: ключи записываются в USB - ключ только в SSL сессии",
                     "The CA certificate's name is unknown: keys are written onto the USB key in an SSL session only"),
+               Text("Ошибка", "Error"));
+        return false;
+    }
+    if (SplitsTokenHeader(keys_.ca_cert_filename)) {
+        MsgBox(Text("Имя сертификата центра (CA) \"", "The CA certificate's name \"") + keys_.ca_cert_filename +
+                   Text("\" содержит пробел: файлы USB - ключа им не помечаются",
+                        "\" holds a blank: the USB key's files cannot be marked with it"),
                Text("Ошибка", "Error"));
         return false;
     }

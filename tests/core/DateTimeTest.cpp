@@ -335,6 +335,23 @@ TEST_F(EditCheckTest, AGoodDateNeedsNoTradingDateOutsideFebruary) {
     EXPECT_FALSE(BadDateEdits("2024", "5", "29", 0, externOrder, false));
 }
 
+TEST_F(EditCheckTest, AnyFebruaryTextAsksTheTradingDateEvenWhenItsPartsAreBad) {
+    // Before the trading date is known (0) it is no date: every month-2 text
+    // raises the date conversion's error, whatever its day or year holds.
+    const struct {
+        const char *year, *day;
+    } cases[] = {{"2024", "1"}, {"2024", "29"}, {"2024", "30"}, {"2024", "x"}, {"1899", "10"}, {"", ""}};
+    for (const auto& c : cases) {
+        bool externOrder = true;
+        EXPECT_THROW(BadDateEdits(c.year, "2", c.day, 0, externOrder, false), Exception) << c.year << "-2-" << c.day;
+        EXPECT_TRUE(externOrder) << "the flag is left as it was";
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+    // Another month never asks it, bad day or not.
+    bool externOrder = false;
+    EXPECT_TRUE(BadDateEdits("2024", "3", "32", 0, externOrder, false));
+}
+
 TEST_F(EditCheckTest, ExternOrderDecidesTheMessageAndIsClearedOnError) {
     const struct {
         bool externOrder, showExtern;

@@ -573,7 +573,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, TimeEditsTest,
                          ::testing::Values(TimeCase{"25", "61", (1 << 16) | (1 << 8)},
                                            TimeCase{"", "", -1},
                                            TimeCase{"0", "0", 0},
-                                           TimeCase{" 9 ", "05", (9 << 16) | (5 << 8)},
+                                           TimeCase{" 9", "05", (9 << 16) | (5 << 8)},
+                                           TimeCase{"$A", "0x1E", (10 << 16) | (30 << 8)},
                                            TimeCase{"-1", "0", -(1 << 16)},
                                            TimeCase{"23", "59", (23 << 16) | (59 << 8)}));
 
@@ -581,7 +582,8 @@ TEST(TimeEdits, MissingOrBadEdits) {
     fakes::Edit h, m;
     EXPECT_EQ(TimeFromEdits(&h, nullptr), 0);
     EXPECT_EQ(TimeFromEdits(nullptr, &m), 0);
-    for (auto [hours, minutes] : {std::pair{"10", ""}, std::pair{"", "10"}, std::pair{"1a", "0"}, std::pair{"9", "x"}}) {
+    for (auto [hours, minutes] : {std::pair{"10", ""}, std::pair{"", "10"}, std::pair{"1a", "0"}, std::pair{"9", "x"},
+                                  std::pair{"9 ", "0"}}) {
         h.text = hours;
         m.text = minutes;
         EXPECT_THROW(TimeFromEdits(&h, &m), EConvertError) << hours << ":" << minutes;
@@ -745,10 +747,17 @@ TEST(OptionText, DecimalConversions) {
         EXPECT_EQ(DecimalToLong(c.text), c.l) << c.text;
         EXPECT_EQ(DecimalToInt64(c.text), c.ll) << c.text;
     }
-    EXPECT_EQ(StrToInt(" -12 "), -12);
-    EXPECT_EQ(StrToInt("2147483647"), 2147483647);
-    EXPECT_EQ(StrToInt("-2147483648"), -2147483647 - 1);
-    for (const char* bad : {"", " ", "2147483648", "1 2", "0x10", "1.0", "+", "99999999999999999999"})
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } integers[] = {{"  -12", -12},       {"+7", 7},          {"2147483647", 2147483647},
+                    {"-2147483648", -2147483647 - 1},       {"$1F", 31},        {"0x1F", 31},
+                    {"0X1f", 31},         {"x1F", 31},        {"-$10", -16},      {"$7FFFFFFF", 2147483647},
+                    {"$FFFFFFFF", -1},    {"$80000000", -2147483647 - 1},       {"$000000001", 1},
+                    {"0", 0},             {"007", 7}};
+    for (const auto& c : integers) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    for (const char* bad : {"", " ", "12 ", " -12 ", "2147483648", "-2147483649", "1 2", "1.0", "+", "-", "$",
+                            "0x", "$1G", "$ 1", "$100000000", "99999999999999999999"})
         EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
     const struct {
         const char* text;

@@ -1,18 +1,21 @@
 // The progress form of a file sent to the server: it sends the parts from
-// the event loop while the connection takes them, shows how far it got,
-// and Cancel stops it before the signature.
+// the event loop while the connection takes them and shows how far it got.
 #include "documents/FileSendProgress.h"
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QtTest/QTest>
 
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/SessionContext.h"
+#include "core/Str.h"
 #include "net/FileSend.h"
 #include "net/IoFile.h"
 #include "net/Protocol.h"
@@ -90,15 +93,25 @@ TEST_F(FileSendProgress, ShowsTheShareSentAndWaitsWhileTheConnectionIsBusy) {
     EXPECT_EQ(host.sent.size(), 6u);
 }
 
-TEST_F(FileSendProgress, CancelStopsBeforeTheSignature) {
+// The form is a label and a bar: nothing on it (Escape neither) stops the
+// upload, which goes on to its signature.
+TEST_F(FileSendProgress, OnlyShowsTheUploadWhichNothingOnItStops) {
+    const int savedLang = std::exchange(LangRus, 0);  // the label has no English text
     std::size_t queued = TFormFileSendProgress::QueueLimit;
     QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(nullptr, Started(), [&queued] { return queued; }, Guard());
     form->show();
-    form->CancelButton->click();
+    EXPECT_EQ(form->Label1->text().toStdString(), "Отправка файла...");
+    LangRus = savedLang;
+    EXPECT_TRUE(form->findChildren<QAbstractButton*>().isEmpty());
+    QTest::keyClick(form, Qt::Key_Escape);
+    form->reject();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    queued = 0;
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
-    EXPECT_TRUE(host.sent.empty());
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "File sending cancelled: AB____101225_report.pdf"),
-              log.lines.end());
+    ASSERT_EQ(host.sent.size(), 6u) << "five parts and the signature";
+    EXPECT_EQ(host.sent.back()[3], 22);
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("File s"), std::string::npos) << line;
 }
 
 // A file that cannot be signed after its parts went: the form stops and

@@ -92,6 +92,22 @@ TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
     EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
 
+// The server names its CA certificate with a blank: with the keys on disk
+// the name is a file name as any other, and the login goes through.
+TEST_F(TlsLogin, ACaCertificateNamedWithABlankServesAKeysOnDiskLogin) {
+    fs::copy_file(server_.path() + "ca.cert", server_.path() + "exchange ca.cert");
+    fs::rename(disk_.path() + "ca/ca.cert", disk_.path() + "ca/exchange ca.cert");
+    sim::TlsConfig config;
+    config.folder = server_.path();
+    config.caCertFilename = "exchange ca.cert";
+    OnServer([&](sim::Server& s) { s.UseTls(config); });
+    ASSERT_TRUE(terminal->LogIn("trader", "tr")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->keys.ca_cert_filename, "exchange ca.cert");
+    EXPECT_TRUE(terminal->control.Sock().SslSession());
+    EXPECT_TRUE(fs::exists(DataFolderPath(DF_SslCa) + "exchange ca.cert"));
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(BoxTexts());
+}
+
 // The connection cut half-way through the user's certificate, which comes
 // in clear after the login dialog: the login dialog that comes back on the
 // new connection says why, and the login then goes through.
@@ -161,6 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TokenLack{"key", "trader.p8", "Ошибка при работе с секретным ключом пользователя"},
                       TokenLack{"caCertificate", "ca/ca.cert", "Ошибка при работе с сертификатом CA"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A token that refuses its password: its box, then the failure goes through
+// the set-up's failure path from inside the set-up's guard and, raised
+// afresh, through it once more: logged and reported twice.
+TEST_F(TlsLogin, ATokenThatRefusesItsPasswordIsLoggedAndReportedTwice) {
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+    KeysOntoToken(token);
+    token.USBSetLogin("wrong", false);
+    terminal->control.SetToken(&token);
+    terminal->autoReconnect = false;
+    terminal->Answer("trader", "tr");
+    terminal->control.MIConnectClick();
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !terminal->control.IsConnected(); }));
+    terminal->control.SetToken(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(BoxTexts());
+    const std::string refusal = "Нет доступа в iKey!\r\nНеверный пароль!";
+    EXPECT_EQ(boxes.shown[0].text.substr(boxes.shown[0].text.size() - refusal.size()), refusal);
+    const auto count = [&](const std::string& line) { return std::count(log.lines.begin(), log.lines.end(), line); };
+    // Twice on the failure path, once more by the connection's guard.
+    EXPECT_EQ(count(refusal), 3) << testing::PrintToString(log.lines);
+    EXPECT_EQ(count("Winsock internal error in connect()"), 2) << testing::PrintToString(log.lines);
+    EXPECT_FALSE(terminal->Loaded());
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolTmp) + "token"));
+}
 
 // Keys the server does not take: a certificate of another CA is refused in
 // the handshake, and one of another user's name after the hello (notice 4).

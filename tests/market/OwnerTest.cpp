@@ -386,13 +386,17 @@ TEST_F(Owners, ASectorDeletedWhileItsConfirmationIsOpenSendsNothing) {
     EXPECT_EQ(FindItem(wtSectors, 1002), nullptr);
 }
 
-TEST_F(Owners, ASectorBlockedWhileItsConfirmationIsOpenSendsNothing) {
+TEST_F(Owners, ASectorBlockedWhileItsConfirmationIsOpenStillSendsTheConfirmedCommand) {
     LoadTree();
     AsUser user(utRoot);
     boxes.answers = {IDYES};
     boxes.whileOpen = [&] { Apply("object_sector_change"); };
     sector->DoAction(3);
-    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_EQ(sector->Blocked, 1);
+    ASSERT_FALSE(sector->ActName(3));  // a new command would not be offered now
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].objId, sector->ObjID);
+    EXPECT_EQ(protocol.changes[0].body.back(), 8);
 }
 
 TEST_F(Owners, DialogsOpenForTheItemOrANewOneOfItsType) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "core/Folders.h"
@@ -106,12 +107,15 @@ TEST_F(CertificateLetters, KeyInformationNamesTheCertificates) {
     EXPECT_TRUE(Logged("ProcInGetActPassword: ts_cert_filename = ts.cert"));
 }
 
-// Both names become file names, the CA's also the key of the token files'
-// header, which a blank would split.
+// Both names become file names: one that is no bare file name is refused;
+// a blank is a file name's own (the token refuses it where it keeps keys).
 TEST_F(CertificateLetters, KeyInformationRefusesNamesThatAreNoBareFileNames) {
     Receive(protomodel::Body().Char(30).Char(0).Text("../ca.cert").Text("my ts.cert"));
     EXPECT_EQ(keys.isBeginKeysInfo, 0);
     EXPECT_EQ(keys.ca_cert_filename, "");
+    EXPECT_EQ(keys.ts_cert_filename, "my ts.cert");
+    Receive(protomodel::Body().Char(30).Char(1).Text("the ca.cert").Text("ts\r\n.cert"));
+    EXPECT_EQ(keys.ca_cert_filename, "the ca.cert");
     EXPECT_EQ(keys.ts_cert_filename, "");
     // One the file system would refuse (too long once in UTF-8) cannot be
     // stored under itself.
@@ -127,20 +131,26 @@ TEST_F(CertificateLetters, AskingSendsTheSignTimeWithADash) {
     GetCert(protocol, keys, "alice", "10.12.2025 14:03:05");
     EXPECT_EQ(LastSent(), Golden("sec_get_cert"));
     EXPECT_TRUE(Logged("GetCert: usernick = alice, signtime = 10.12.2025 14:03:05"));
-    // A sign time from an untrusted footer without a blank goes as it is.
-    GetCert(protocol, keys, "alice", "10.12.2025");
-    EXPECT_EQ(LastSent(), protomodel::Body().Char(23).Char(10).Text("alice").Text("10.12.2025").Bytes());
-    for (const auto& [nick, signTime] : {std::pair<std::string, std::string>{"alice", std::string(251, '1')},
-                                         {std::string(251, 'a'), "10.12.2025"}}) {
+    // Nothing goes for a sign time without a blank (a damaged footer) or a
+    // text the letter cannot carry.
+    const std::string longTime = std::string(125, '1') + " " + std::string(125, '1');
+    const struct {
+        std::string nick, signTime, error;
+    } refused[] = {{"alice", "10.12.2025", "Text index out of bounds: no blank in the sign time \"10.12.2025\""},
+                   {"alice", "", "Text index out of bounds: no blank in the sign time \"\""},
+                   {"alice", longTime, "Text very long in class TPacket"},
+                   {std::string(251, 'a'), "10.12.2025 14:03:05", "Text very long in class TPacket"}};
+    for (const auto& c : refused) {
         try {
-            GetCert(protocol, keys, nick, signTime);
-            ADD_FAILURE() << "sent";
-        } catch (const EPacketTextVeryLong& e) {
-            EXPECT_EQ(e.Message(), "Text very long in class TPacket");
+            GetCert(protocol, keys, c.nick, c.signTime);
+            ADD_FAILURE() << "sent: " << c.signTime;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.error);
         }
+        EXPECT_TRUE(LastSent().empty()) << c.signTime;
     }
-    EXPECT_TRUE(LastSent().empty());
-    EXPECT_EQ(keys.CertificatesAsked, 2u);
+    EXPECT_TRUE(Logged("GetCert: usernick = alice, signtime = 10.12.2025"));
+    EXPECT_EQ(keys.CertificatesAsked, 1u);
 }
 
 TEST_F(CertificateLetters, TheAnswerToTheRequestLoadsItsCertificate) {
@@ -374,6 +384,27 @@ TEST_F(CertificateLetters, TheCaCertificateCompletesALoginThatAskedForKeys) {
     EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), CaImage());
     EXPECT_EQ(ui.registered, 1);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A CA name with a blank: on disk the certificate is stored under it; on
+// the token, whose header lines it would split, it is not stored.
+TEST_F(CertificateLetters, ACaNameWithABlankIsStoredOnDiskOnly) {
+    keys.ca_cert_filename = "the ca.cert";
+    keys.ForAnotherUser = true;
+    RequestSent();
+    Receive(ImageLetter(8, -1, "ca.cert", CaImage()));
+    EXPECT_EQ(Read(DISK_DIR + "ca/the ca.cert"), CaImage());
+    EXPECT_EQ(ui.lines.front(), Str(575));
+    boxes.shown.clear();
+    ui.lines.clear();
+    const int savedStore = std::exchange(KeysStore, 1);
+    RequestSent();
+    Receive(ImageLetter(8, -1, "ca.cert", CaImage()));
+    KeysStore = savedStore;
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "Не удалось сохранить сертификат центра (CA): имя сертификата центра (CA) \"the "
+                                   "ca.cert\" содержит пробел: файлы USB - ключа им не помечаются");
+    EXPECT_EQ(ui.lines.front(), "Не удалось сохранить сертификат центра (CA)");
 }
 
 // The certificate of renewed keys has come: the key they replaced, kept

@@ -272,11 +272,26 @@ TEST_F(ConnectionSsl, TheLoginLimitDoesNotRunWhileTheKeysBoxWaits) {
 
 // Names from the server and the settings become file names only as they are.
 TEST_F(ConnectionSsl, ANameThatIsNoBareFileNameIsRefused) {
-    for (const char* name : {"../ca.cert", "ca/ca.cert", "", "ca cert"}) {
+    for (const char* name : {"../ca.cert", "ca/ca.cert", "", "ca\ncert"}) {
         EXPECT_EQ(Refused(name).rfind("Unusable CA certificate name", 0), 0u) << name;
         EXPECT_FALSE(Exists(KeyCopy()));
         ReplaceConnection();
     }
+}
+
+// With the keys on disk the CA certificate's name is only a file name: a
+// blank in it is taken. On the token it is the first word of the files'
+// header lines, which a blank would split: refused there.
+TEST_F(ConnectionSsl, ACaNameWithABlankIsTakenOnDiskOnly) {
+    Copy(SecurityVectors() + "ca.cert", disk_.path() + "ca/ca cert");
+    control.CreateSSLSession("ca cert", true, nullptr);
+    EXPECT_TRUE(control.Sock().SslOn());
+    EXPECT_TRUE(protocol.Called("ProcHello alice"));
+    EXPECT_TRUE(Exists(DataFolderPath(DF_SslCa) + "ca cert"));
+    EXPECT_TRUE(boxes.shown.empty());
+    ReplaceConnection();
+    KeysStore = 1;
+    EXPECT_EQ(Refused("ca cert").rfind("Unusable CA certificate name", 0), 0u);
 }
 
 TEST_F(ConnectionSsl, KeysOnTheTokenAreRefusedWithAMessage) {

@@ -659,13 +659,13 @@ TEST_F(FileSendTest, AShortLastPartShowsItsOwnShare) {
     EXPECT_EQ(percents, (std::vector<int>{0, 41, 33}));
 }
 
-TEST_F(FileSendTest, CancelStopsBeforeTheSignature) {
+TEST_F(FileSendTest, StopEndsTheUploadBeforeTheSignature) {
     TFileSend send(protocol, Signer());
     ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
     ASSERT_TRUE(send.SendNext());
-    send.Cancel();
+    send.Stop();
     EXPECT_FALSE(send.SendNext());
-    EXPECT_TRUE(send.Cancelled());
+    EXPECT_TRUE(send.Stopped());
     EXPECT_EQ(host.Take().size(), 1u);
     EXPECT_TRUE(signed_.empty());
 }

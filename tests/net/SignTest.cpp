@@ -6,6 +6,7 @@
 #include "net/Sign.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -458,6 +459,26 @@ TEST_F(SignTest, AFailedCheckLeavesAPrivateErrorFile) {
     struct stat st {};
     ASSERT_EQ(::stat((DataFolderPath(DF_Protocol) + "RSA_verify").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The check's error file cannot be written (a file stands where the
+// protocol folder should be): that failure is reported, not the check's.
+TEST_F(SignTest, AnErrorFileThatCannotBeWrittenIsReported) {
+    std::string folder = DataFolderPath(DF_Protocol);
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WriteFileAtomically(folder, "not a folder"));
+    Sign v;
+    v.setupPublicKey(Vector("bob.cert"));
+    v.from_file(Vector("v1_abc_signed1.bin"));
+    try {
+        v.do_veryfy(1);
+        ADD_FAILURE() << "answered";
+    } catch (const SSLException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("libeay32DLL: !BIO_new_file code: ", 0), 0u) << e.what();
+    }
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
 }
 
 }  // namespace

@@ -71,13 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sock, APortThatIsNoNumberRaises) {
-    EXPECT_THROW(sock->Open("15x", "127.0.0.1", true), EConvertError);
-    EXPECT_THROW(sock->Open("", "127.0.0.1", true), EConvertError);
+    for (const char* port : {"15x", "", "1530 "}) EXPECT_THROW(sock->Open(port, "127.0.0.1", true), EConvertError) << port;
     EXPECT_EQ(sock->SocketState(), 0);
 }
 
 TEST_F(Sock, ADottedAddressConnectsAtOnce) {
-    ASSERT_EQ(sock->Open(" 1530 ", "127.0.0.1", true), 0);
+    ASSERT_EQ(sock->Open(" $5FA", "127.0.0.1", true), 0);
     EXPECT_EQ(sock->SocketState(), 2);
     ASSERT_EQ(api.connects.size(), 1u);
     EXPECT_EQ(api.connects[0].address, 0x7F000001u);

@@ -135,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Нет доступа в iKey!\r\nНеверный пароль!"},
         Refusal{"NoCaName", false, false, "AbCd1234", "", "abcdefg",
                 "Имя сертификата центра (CA) неизвестно: ключи записываются в USB - ключ только в SSL сессии"},
+        Refusal{"CaNameWithABlank", false, false, "AbCd1234", "the ca.cert", "abcdefg",
+                "Имя сертификата центра (CA) \"the ca.cert\" содержит пробел: файлы USB - ключа им не помечаются"},
         Refusal{"BrokersTokenWithTheFactoryPassword", true, true, kSoPin, "ca.cert", kSoPin,
                 "Брокер не может выдавать IKey c первоначальным паролем администратора"},
         Refusal{"BrokersTokenWithItsOwnPassword", true, true, kSoPin, "ca.cert", "abcdefg", nullptr},

@@ -479,7 +479,7 @@ int main(int argc, char** argv) {
             main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; }, [] { throw; });
         form->show();
         Save(form, "file-send-progress");
-        form->reject();
+        delete form;  // nothing on the form stops the upload: it goes with the protocol it sends on
     }
     WriteLog("Connection request to 127.0.0.1 1530");
     WriteLog("Connection established");
