@@ -158,7 +158,6 @@ void TBOrderDlg::Build() {
     for (const char* name : {"Hours", "Minutes"}) {
         TNumberEdit* e = Edit(name, this);
         e->setMaximumWidth(32);
-        e->setMaxLength(2);
         time->addWidget(e);
         if (name[0] == 'H') time->addWidget(Label("L_Semicolon", ":", this));
     }
@@ -167,7 +166,6 @@ void TBOrderDlg::Build() {
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, this);
         e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
-        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
         time->addWidget(e);
         if (name[0] == 'D') time->addWidget(Label("L_Point1", ".", this));
         if (name[0] == 'M') time->addWidget(Label("L_Point2", ".", this));

@@ -57,7 +57,6 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TOrderViewForm(
         for (int i = 0; i < 3; ++i) {
             TNumberEdit* e = Edit(names[i], this);
             e->setMaximumWidth(i == 2 ? 46 : 32);
-            e->setMaxLength(i == 2 ? 4 : 2);
             line->addWidget(e);
             if (i < 2) line->addWidget(new QLabel(".", this));
             *slots[d][i] = EditCtl(names[i]);

@@ -100,8 +100,6 @@ void TRepoDlg::Build() {
         TNumberEdit* e = Edit(name, closing);
         e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
         e->setMinimumWidth(name[0] == 'Y' ? 46 : 28);
-        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
-        e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
         date->addWidget(e);
     }
     date->addStretch();

@@ -22,8 +22,6 @@ QComboBox* Box(const char* name, QWidget* parent) {
     return box;
 }
 
-bool Digit(char key) { return key == '\b' || (key >= '0' && key <= '9'); }
-
 // The form's width with the pledge box and without it.
 constexpr int WideWidth = 740, NarrowWidth = 416;
 
@@ -84,8 +82,6 @@ void TTransitDlg::Build() {
         TNumberEdit* e = Edit(name, panel);
         const bool year = name[3] == 'Y';
         e->setFixedWidth(year ? 52 : 36);
-        e->setMaxLength(year ? 4 : 2);
-        e->filter = [](char& key) { return Digit(key); };
         expiry->addWidget(e);
         if (*point) expiry->addWidget(Label(point, ".", panel));
     }
@@ -160,7 +156,7 @@ void TTransitDlg::Wire() {
                                          {"ExpDay", &TTransitDlgModel::ExpDayChange},
                                          {"ExpMonth", &TTransitDlgModel::ExpMonthChange}});
     auto* price = findChild<TNumberEdit*>("Price");
-    price->filter = [this, m](char& key) {
+    price->filter = [this, m](char&) {
         // No direction yet: the key is not taken, and the user is told why
         // once the key's event is over.
         if (std::optional<TCheckFailure> refused = m->PriceKey()) {
@@ -168,7 +164,6 @@ void TTransitDlg::Wire() {
             PostCall([text] { MsgBox(text, ""); });
             return false;
         }
-        if (key == ',') key = '.';
         return true;
     };
     price->focusIn = [this, m, price] {
@@ -181,7 +176,6 @@ void TTransitDlg::Wire() {
         CheckOnExit(price, [m] { return m->PriceExit(); });
     };
     auto* volume = findChild<TNumberEdit*>("Volume");
-    volume->filter = [](char& key) { return Digit(key) || key == ' '; };
     volume->focusIn = [this, m, volume] {
         m->SetFocused("Volume");
         Handle([m] { m->VolumeEnter(); });

@@ -70,8 +70,10 @@ std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedM
 
 void Enter(ITextCtl* edit) {
     const std::string text = Text(edit);
-    if (const std::optional<double> v = ParseEditNumber(text, true, false); v && !text.empty())
-        Set(edit, FloatToTrimText(*v, false));
+    // A text shown with digit groups stays as it is; only a bare number is
+    // trimmed.
+    if (BadFloatText(text)) return;
+    if (const std::optional<double> v = ParseEditNumber(text, true, false)) Set(edit, FloatToTrimText(*v, false));
 }
 
 bool Exit(ITextCtl* edit, int decimals, bool grouped) {

@@ -44,8 +44,9 @@ void PercentChanged(const TEdits& edits, double base, const std::string& focused
 std::string StepMoney(const TEdits& edits, double base, bool up, bool readRounded = false);
 std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedMoney = false, bool readRounded = false);
 
-//! An edit entered: a number is shown without digit groups or trailing
-//! zeros, a zero as nothing.
+//! An edit entered: a text of digits and one point is shown without
+//! trailing zeros, a zero as nothing; any other text (digit groups too)
+//! stays as it is.
 void Enter(ITextCtl* edit);
 //! An edit left: a number is shown with `decimals` places (and digit
 //! groups when `grouped`); false when the text is no number.

@@ -80,11 +80,11 @@ std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const IText
                                      WholeOf(day).value_or(0));
 }
 
-bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t earliest) {
+bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t tradeDate) {
     Set(year, std::to_string(date >> 16));
     Set(month, std::to_string((date >> 8) & 0xFF));
     Set(day, std::to_string(date & 0xFF));
-    return GoodDate(year, month, day) && date >= earliest;
+    return GoodDate(year, month, day, tradeDate) && date >= tradeDate;
 }
 
 void PriceEnter(ITextCtl* price) {

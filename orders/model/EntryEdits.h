@@ -50,8 +50,9 @@ bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day, 
 //! The date of three edits packed (year << 16 | month << 8 | day).
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
 //! An outside order's packed date into three edits; false when they do not
-//! hold a good date then or the date is before `earliest`.
-bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t earliest);
+//! hold a good date then (February judged by the trading date, as a typed
+//! date is) or the date is before the trading date.
+bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t tradeDate);
 
 //! The instrument's heading on the colour of a direction (0 buy, 1 sell):
 //! white letters on green or red; before a direction is chosen the form's

@@ -41,6 +41,7 @@ using entryedits::Empty;
 using entryedits::GoodDate;
 using entryedits::PackedDate;
 using entryedits::PiecesText;
+using entryedits::QuantityOf;
 using entryedits::Set;
 using entryedits::Text;
 using entryedits::WholeOf;
@@ -539,6 +540,12 @@ void TRepoDlgModel::DirectionClick() {
     const std::uint32_t colour = dir == 0 ? entrycolors::Green : dir == 1 ? entrycolors::Red : entrycolors::WindowText;
     for (const char* name : {"OpenPrice", "VolContr", "Quantity"}) state_[name].color = colour;
     entryedits::DirectionHeading(state_, dir);
+    // No side chosen: the heading takes the window's text colour, the
+    // instrument's name in white on it as on a side's colour.
+    if (dir != 0 && dir != 1) {
+        state_["Instrument"].background = colour;
+        state_["Instrument"].color = entrycolors::White;
+    }
     ApplyView();
 }
 
@@ -657,7 +664,8 @@ void TRepoDlgModel::CalcRepoInterval() {
 }
 
 void TRepoDlgModel::DatesFromInterval() {
-    const std::optional<std::int32_t> date = repomath::AddDays(OpeningDate(), TextToInt(Text(c_.RepoInterval)));
+    // The term is the whole number the text starts with, as C reads one.
+    const std::optional<std::int32_t> date = repomath::AddDays(OpeningDate(), DecimalToLong(Text(c_.RepoInterval)));
     if (!date) {
         Set(c_.RealRepoTax, "Wrong date");
         return;
@@ -711,7 +719,9 @@ void TRepoDlgModel::CalcVolContr(bool pledgeChanged) {
         if (const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge()) {
             count = deal->count;
             price = deal->price;
-            Set(c_.bound.ZalogCnt, PiecesText(count));
+            // An obligation's count values the volume only; the count edit
+            // keeps the deal's pledge as the deal names it.
+            if (deal->ofDeal) Set(c_.bound.ZalogCnt, PiecesText(count));
         }
         Set(c_.bound.VolContr, FloatToSpacedText(static_cast<double>(count) * price, 2));
         return;
@@ -819,7 +829,7 @@ std::optional<TRepoDlgModel::TDealPledge> TRepoDlgModel::ShownDealPledge() const
         lists->FindDeal(call_.instrumentId, static_cast<std::uint32_t>(dealNumber_)));
     if (!deal) return std::nullopt;
     // The deal holds the count; a piece is valued as the pledge is now.
-    return TDealPledge{deal->KCnt, pledgePrice_, std::nullopt};
+    return TDealPledge{deal->KCnt, pledgePrice_, std::nullopt, true};
 }
 
 void TRepoDlgModel::ShowDealPrices() {
@@ -969,7 +979,7 @@ void TRepoDlgModel::RepoTaxEnter() {
 }
 
 void TRepoDlgModel::QuantityEnter() {
-    if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
+    if (const std::optional<std::int64_t> q = QuantityOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckPriceEdit(ITextCtl* edit, const char* name, bool minus) {
@@ -991,7 +1001,7 @@ std::optional<TCheckFailure> TRepoDlgModel::ClosePriceExit() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::QuantityExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity);
+    const std::optional<std::int64_t> q = QuantityOf(c_.bound.Quantity);
     if (!q) return TCheckFailure{Str(774), call_.mode == 0 ? "Quantity" : "", true};
     Set(c_.bound.Quantity, PiecesText(*q));
     return std::nullopt;

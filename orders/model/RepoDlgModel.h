@@ -255,6 +255,8 @@ private:
         std::int64_t count = 0;
         double price = 0;
         std::optional<double> closeVolume;
+        //! Read from the deal itself (no obligation names it).
+        bool ofDeal = false;
     };
     //! The pledge of the repo deal shown (modes 2 and 3), from the
     //! obligation it opened or closed, else from the deal; none in the

@@ -30,7 +30,12 @@ std::optional<int> DaysBetween(std::int32_t from, std::int32_t to) {
 std::optional<std::int32_t> AddDays(std::int32_t date, int days) {
     const auto a = DayOf(date);
     if (!a) return std::nullopt;
-    const std::chrono::year_month_day d{*a + std::chrono::days{days}};
+    // A term that carries the date off the calendar makes no date.
+    static constexpr std::chrono::sys_days first{std::chrono::year{1} / 1 / 1};
+    static constexpr std::chrono::sys_days last{std::chrono::year{9999} / 12 / 31};
+    const std::chrono::sys_days end = *a + std::chrono::days{days};
+    if (end < first || end > last) return std::nullopt;
+    const std::chrono::year_month_day d{end};
     return static_cast<std::int32_t>(static_cast<int>(d.year()) << 16 | static_cast<unsigned>(d.month()) << 8 |
                                      static_cast<unsigned>(d.day()));
 }

@@ -18,7 +18,8 @@ int Basis(std::int32_t tradeDate);
 //! Whole days from one packed date (year << 16 | month << 8 | day) to
 //! another; none when either is no calendar date.
 std::optional<int> DaysBetween(std::int32_t from, std::int32_t to);
-//! A packed date moved by whole days; none when it is no calendar date.
+//! A packed date moved by whole days; none when it is no calendar date or
+//! the day reached lies outside the years 1 to 9999.
 std::optional<std::int32_t> AddDays(std::int32_t date, int days);
 
 //! The market price raised by the support coefficient (percent), as

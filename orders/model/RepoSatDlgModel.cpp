@@ -405,7 +405,14 @@ void TRepoSatDlgModel::CalcMyCloseVolume() {
     // zero while a quantity below zero is typed).
     const double price = TextToFloat(Text(c_.MyClosePrice));
     if (price == 0 || q == 0) return;
-    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+    // A count divisor that cuts to none divides by nothing: there is no
+    // volume to show.
+    const double swiftDiv = instrument->Params.SwiftDiv;
+    if (swiftDiv != 0 && std::trunc(swiftDiv) == 0) {
+        Set(c_.MyCloseVolume, "");
+        return;
+    }
+    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, swiftDiv);
     Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * price, 2));
 }
 

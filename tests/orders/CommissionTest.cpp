@@ -85,12 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"MoneyUpWithoutABase", "1.00", "1.0000", 0, "UpDownKzt+", "", "1.01", "1.0000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Entering an edit shows the plain number (a zero as nothing); leaving it
-// shows its decimals, with digit groups where asked; a text that is no
-// number is left as it is and said.
+// Entering an edit shows the plain number (a zero as nothing) of a text of
+// digits and one point; one with digit groups or any other character is
+// left as it is. Leaving it shows its decimals, with digit groups where
+// asked; a text that is no number is left as it is and said.
 TEST(Commission, EnteringAndLeavingRewriteTheNumber) {
     fakes::Edit edit;
-    edit.text = "1 250.50";
+    for (const char* kept : {"1 250.50", "1,5", ""}) {
+        edit.text = kept;
+        commission::Enter(&edit);
+        EXPECT_EQ(edit.text, kept);
+    }
+    edit.text = "1250.50";
     commission::Enter(&edit);
     EXPECT_EQ(edit.text, "1250.5");
     edit.text = "0.00";

@@ -670,6 +670,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExternDirectCase{"UnknownFirm", With(&TExternDirect::firm, std::string("GAMMA")), esNoFirm},
         ExternDirectCase{"PayDateBeforeTheTradingDate", With(&TExternDirect::payDate, TradeDate - 1), esBadDate},
         ExternDirectCase{"PayDateNoSuchDay", With(&TExternDirect::payDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
+        ExternDirectCase{"PayDateLeapDayBeyondTheTradingYear", With(&TExternDirect::payDate, 2028 << 16 | 2 << 8 | 29),
+                         esBadDate},
         ExternDirectCase{"PayDateLater", With(&TExternDirect::payDate, TradeDate + 3), -1},
         ExternDirectCase{"DepoOneOnASell", With(&TExternDirect::depoSection, 1), -1},
         ExternDirectCase{"DepoTwo", With(&TExternDirect::depoSection, 2), -1},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Common.h"
 #include "core/Numbers.h"
@@ -68,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ZeroQuantity", false, Set(&TExternRequest::quantity, std::int64_t{0}), esZeroQuantity},
         StatusCase{"NegativeQuantity", true, Set(&TExternRequest::quantity, std::int64_t{-5}), esZeroQuantity},
         StatusCase{"ZeroPrice", false, Set(&TExternRequest::price, 0.0), esZeroQuantity},
+        // A quantity its field cannot hold, or a price that is no number,
+        // would go out as another order.
+        StatusCase{"QuantityBeyond32Bits", false, Set(&TExternRequest::quantity, std::int64_t{4294967296}),
+                   esZeroQuantity},
+        StatusCase{"PriceNotANumber", true, Set(&TExternRequest::price, std::nan("")), esZeroQuantity},
         StatusCase{"DirectionTwo", false, Set(&TExternRequest::direction, 2), esBadDirection},
         StatusCase{"DirectionNone", false, Set(&TExternRequest::direction, -1), esBadDirection},
         StatusCase{"MarketDirectionTwo", true, Set(&TExternRequest::direction, 2), -1},
@@ -76,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"AccountOfAnotherMarket", false, Set(&TExternRequest::account, std::string("FX-01")), esNoAccount},
         StatusCase{"DateBeforeTheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate - 1), esBadDate},
         StatusCase{"NoSuchDate", false, Set(&TExternRequest::expiryDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
+        StatusCase{"LeapDayBeyondTheTradingYear", false, Set(&TExternRequest::expiryDate, 2028 << 16 | 2 << 8 | 29),
+                   esBadDate},
         StatusCase{"TheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate), -1},
         StatusCase{"BadTime", false, Set(&TExternRequest::expiryTime, 25 << 16), esBadTime, 767},
         StatusCase{"MinutesOutOfRange", false, Set(&TExternRequest::expiryTime, 18 << 16 | 60 << 8), esBadTime, 767},

@@ -31,6 +31,7 @@
 #include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
 #include "orders/OrderDlg.h"
+#include "orders/NtradeDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
 #include "orders/RepoSatDlg.h"
@@ -797,6 +798,41 @@ TEST_F(OrderForm, TheTransitOrderDialogOpensFromTheInstrumentsEntryAndEscapeSend
     OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
     EXPECT_TRUE(shown);
     EXPECT_NE(OrderEntryDialogs().TransitDlg().Price, nullptr) << "the transit order's fields bind the form's edits";
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+// The transit's price and quantity and the forms' date and time edits take
+// every key as typed, however long the text: what is no price, quantity or
+// date is refused as the edit is left or at OK, not changed into another
+// number on the way in.
+TEST_F(OrderForm, TheDateAndNumberEditsTakeEveryKeyTyped) {
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
+    TTransitDlg& transit = dialogs.TransitForm();
+    std::vector<std::pair<std::string, std::string>> seen;
+    const auto type = [&seen](QWidget& form, const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            auto* edit = form.findChild<QLineEdit*>(c.name);
+            ASSERT_NE(edit, nullptr) << c.name;
+            edit->setText("");
+            QTest::keyClicks(edit, c.typed);
+            seen.emplace_back(c.typed, edit->text().toStdString());
+        }
+    };
+    QTimer::singleShot(0, &transit, [&] {
+        type(transit, {{"Price", "100,5"}, {"Volume", "1e5"}, {"ExpYear", "20255"}, {"ExpMonth", "1x"}, {"ExpDay", "123"}});
+        transit.reject();
+    });
+    OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
+    type(dialogs.RepoForm(), {{"Year", "20255"}, {"Month", "1x"}, {"Day", "123"}});
+    type(dialogs.BOrderForm(),
+         {{"Hours", "123"}, {"Minutes", "1x"}, {"Day", "123"}, {"Month", "1x"}, {"Year", "20255"}});
+    type(dialogs.NtradeForm(), {{"StartDay", "123"}, {"StartMonth", "1x"}, {"StartYear", "20255"},
+                                {"EndDay", "123"}, {"EndMonth", "1x"}, {"EndYear", "20255"}});
+    ASSERT_EQ(seen.size(), 19u);
+    for (const auto& [typed, shown] : seen) EXPECT_EQ(shown, typed);
     EXPECT_TRUE(market->Creates().empty());
 }
 

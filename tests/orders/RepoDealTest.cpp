@@ -318,9 +318,9 @@ class RepoDealPledge : public RepoDealEntry, public ::testing::WithParamInterfac
 
 // An automatic repo deal's view values the pledge the deal names; when it
 // does, the count and price come from the obligation the deal opened or
-// closed (the pledge may have been replaced since), else the count from
-// the deal itself at today's valuation. A pledge that does not value leaves
-// the contract's volume.
+// closed (the pledge may have been replaced since) for the volumes, else
+// the count from the deal itself (shown too) at today's valuation. A
+// pledge that does not value leaves the contract's volume.
 TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
     const PledgeCase& c = GetParam();
     CreatePledgeBonds();
@@ -353,14 +353,16 @@ TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, RepoDealPledge,
-    ::testing::Values(PledgeCase{"OpenedObligation", true, false, false, Bond100, "6", "6 000.00", "6 049.32"},
-                      PledgeCase{"ClosedObligation", true, true, false, Bond100, "6", "6 000.00", "6 049.32"},
+    // An obligation's pledge values the volumes only: the count edit keeps
+    // the pledge the deal's amount takes at today's valuation (10 at 100).
+    ::testing::Values(PledgeCase{"OpenedObligation", true, false, false, Bond100, "10", "6 000.00", "6 049.32"},
+                      PledgeCase{"ClosedObligation", true, true, false, Bond100, "10", "6 000.00", "6 049.32"},
                       // 31 days to the deal's own close date at 10 %: a
                       // piece closes at 100.8493.
                       PledgeCase{"NoObligation", false, false, false, Bond100, "5", "500.00", "504.25"},
                       PledgeCase{"NoPledgeValued", true, false, false, 0, "0", "1 000.00", "1 000.00"},
                       // The commission is of the deal's own volume too.
-                      PledgeCase{"CommissionOfAnObligation", true, false, true, Bond100, "6", "6 000.00", "6 049.32"}),
+                      PledgeCase{"CommissionOfAnObligation", true, false, true, Bond100, "10", "6 000.00", "6 049.32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A repo deal whose pledge may be replaced: the replacement the user saw

@@ -351,6 +351,32 @@ TEST_F(RepoEntry, AnAutomaticRepoSellCarriesTheRateAndNoPledge) {
     ExpectAutomaticSell(sent);
 }
 
+// The side chosen colours the price, the volume, the quantity and the
+// instrument's heading: green for a buy, red for a sell, the window's text
+// colour with none.
+TEST_F(RepoEntry, TheSideColoursTheFiguresAndTheHeading) {
+    const std::pair<int, std::uint32_t> sides[] = {
+        {0, entrycolors::Green}, {1, entrycolors::Red}, {-1, entrycolors::WindowText}};
+    repoView.steps.push_back({[this, &sides] {
+                                  for (const auto& [side, colour] : sides) {
+                                      r.Direction.SetItemIndex(side);
+                                      repo.DirectionClick();
+                                      for (const char* name : {"OpenPrice", "VolContr", "Quantity"})
+                                          EXPECT_EQ(repo.State().Get(name).color, std::optional<std::uint32_t>(colour))
+                                              << name << " " << side;
+                                      EXPECT_EQ(repo.State().Get("Instrument").background,
+                                                std::optional<std::uint32_t>(colour))
+                                          << side;
+                                      EXPECT_EQ(repo.State().Get("Instrument").color,
+                                                std::optional<std::uint32_t>(entrycolors::White))
+                                          << side;
+                                  }
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
 TEST_F(RepoEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
     repoView.steps.push_back({[this] {
         r.Direction.SetItemIndex(0);
@@ -469,6 +495,78 @@ TEST_F(RepoEntry, TheTermTypedSetsTheCloseDate) {
                                   repo.RepoIntervalChange();
                                   EXPECT_EQ(r.Day.text, "21");
                                   EXPECT_EQ(r.Month.text, "3");
+                                  // The term is the whole number the text
+                                  // starts with; one that carries the date
+                                  // off the calendar makes no date.
+                                  struct Term {
+                                      const char* typed;
+                                      const char* day;
+                                      const char* month;
+                                      const char* year;
+                                  };
+                                  const Term terms[] = {{"+7", "21", "3", "2025"},   {"-7", "7", "3", "2025"},
+                                                        {"1 5", "15", "3", "2025"},  {"10x", "24", "3", "2025"},
+                                                        {"x", "14", "3", "2025"},    {"366", "15", "3", "2026"},
+                                                        {"3000000", nullptr, "", ""}, {"999999999", nullptr, "", ""}};
+                                  for (const Term& t : terms) {
+                                      r.Day.SetText("1");
+                                      r.Month.SetText("1");
+                                      r.Year.SetText("2030");
+                                      r.RealRepoTax.SetText("");
+                                      r.RepoInterval.SetText(t.typed);
+                                      repo.RepoIntervalChange();
+                                      if (!t.day) {
+                                          EXPECT_EQ(r.RealRepoTax.text, "Wrong date") << t.typed;
+                                          EXPECT_EQ(r.Year.text, "2030") << t.typed;
+                                          continue;
+                                      }
+                                      EXPECT_EQ(r.Day.text + "." + r.Month.text + "." + r.Year.text,
+                                                std::string(t.day) + "." + t.month + "." + t.year)
+                                          << t.typed;
+                                  }
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
+// The quantity entered and left: a text of digits and blanks, wherever the
+// blanks stand, is taken (plain when entered, "0" as nothing; grouped when
+// left); any other text, or a count past the quantities' range, is refused
+// with the volume's message and kept.
+TEST_F(RepoEntry, TheQuantityTakesDigitsAndBlanks) {
+    struct Case {
+        const char* typed;
+        const char* entered;
+        const char* left;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"12 34", "1234", "1 234"},
+        {"1234", "1234", "1 234"},
+        {"0", "", "0"},
+        {"3 000 000 000", "3000000000", "3 000 000 000"},
+        {"5 000 000 000", "5 000 000 000", nullptr},
+        {"1e5", "1e5", nullptr},
+        {"-5", "-5", nullptr},
+        {"1.5", "1.5", nullptr},
+    };
+    repoView.steps.push_back({[this, &cases] {
+                                  for (const Case& c : cases) {
+                                      r.Quantity.SetText(c.typed);
+                                      repo.QuantityEnter();
+                                      EXPECT_EQ(r.Quantity.text, c.entered) << c.typed;
+                                      r.Quantity.SetText(c.typed);
+                                      const std::optional<TCheckFailure> failure = repo.QuantityExit();
+                                      if (!c.left) {
+                                          ASSERT_TRUE(failure) << c.typed;
+                                          EXPECT_EQ(failure->text, Str(774)) << c.typed;
+                                          EXPECT_EQ(failure->focus, "Quantity") << c.typed;
+                                          EXPECT_EQ(r.Quantity.text, c.typed) << "kept";
+                                      } else {
+                                          EXPECT_FALSE(failure) << c.typed;
+                                          EXPECT_EQ(r.Quantity.text, c.left) << c.typed;
+                                      }
+                                  }
                               },
                               2});
     repo.Show(NewRepo());

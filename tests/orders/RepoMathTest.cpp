@@ -121,6 +121,12 @@ TEST(RepoMath, TheAmountIsCutAndDoesNotWrap) {
 TEST(RepoMath, Dates) {
     EXPECT_EQ(repomath::AddDays(D(2025, 2, 28), 7), D(2025, 3, 7));
     EXPECT_EQ(repomath::AddDays(D(2024, 2, 28), 7), D(2024, 3, 6));
+    EXPECT_EQ(repomath::AddDays(D(2025, 3, 14), -7), D(2025, 3, 7));
+    EXPECT_EQ(repomath::AddDays(D(9999, 12, 30), 1), D(9999, 12, 31));
+    EXPECT_FALSE(repomath::AddDays(D(9999, 12, 31), 1)) << "off the calendar";
+    EXPECT_FALSE(repomath::AddDays(D(2025, 3, 14), 3000000));
+    EXPECT_FALSE(repomath::AddDays(D(2025, 3, 14), 2147483647));
+    EXPECT_FALSE(repomath::AddDays(D(2025, 3, 14), -2147483647 - 1));
     EXPECT_EQ(repomath::DaysBetween(D(2025, 3, 14), D(2025, 4, 14)), 31);
     EXPECT_EQ(repomath::DaysBetween(D(2025, 3, 14), D(2025, 3, 10)), -4);
     EXPECT_FALSE(repomath::DaysBetween(D(2025, 2, 31), D(2025, 3, 10)));

@@ -468,6 +468,29 @@ TEST_F(RepoSatisfaction, EachEditWorksOutWhatDependsOnIt) {
     ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
 }
 
+// The contract's close volume counts the quantity by the instrument's count
+// divisor cut to a whole number (none counts as 1); a divisor that cuts to
+// none leaves no volume.
+TEST_F(RepoSatisfaction, TheCloseVolumeCountsByTheWholeDivisor) {
+    const std::pair<double, const char*> cases[] = {{0, "1 009.50"}, {1, "1 009.50"}, {2.7, "504.75"},
+                                                    {0.5, ""},       {-0.5, ""}};
+    OfferOf(100.125, 100.95);
+    for (const auto& [divisor, volume] : cases) {
+        Change(221, Kztk, 48, {{"SwiftDiv", divisor}, {"KorrSwiftCnt", 1.0}});
+        std::string shown = "unset";
+        satView.steps.push_back({[this, &shown] {
+                                     s.MyClosePrice.SetText("100.95");
+                                     s.MyQuantity.SetText("10");
+                                     sat.MyQuantityChange();
+                                     shown = s.MyCloseVolume.text;
+                                 },
+                                 2});
+        sat.ShowModal(OfferItem());
+        EXPECT_EQ(shown, volume) << divisor;
+    }
+    EXPECT_TRUE(Creates().empty());
+}
+
 // The offer's real rate is the repo order's chain over its terms from the
 // market price today; one that cannot be computed (no market price) shows 0.
 TEST_F(RepoSatisfaction, TheOffersRealRateIsTheRepoOrdersChain) {
