@@ -155,7 +155,8 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     EXPECT_TRUE(main.PanelText(0).startsWith("Server time: ")) << main.PanelText(0).toStdString();
     EXPECT_TRUE(main.PanelText(2).startsWith("Connection time: "));
     EXPECT_TRUE(main.PanelText(3).startsWith("Traffic: ("));
-    EXPECT_EQ(main.LoadStatusText(), Str(790));
+    // A refresh of some group may be running by now: it adds its progress.
+    EXPECT_TRUE(main.LoadStatusText().starts_with(Str(790))) << main.LoadStatusText();
     EXPECT_EQ(main.ConnStatusText(), " Connected: TCP session.");
     std::set<int> types;
     for (TChildFrame* frame : main.GridFrames()) types.insert(frame->WndType());
