@@ -1,10 +1,16 @@
 #include "shell/ProtocolAdapters.h"
 
+#include "market/TradingLists.h"
 #include "shell/WorkDLL.h"
 
+// The records that wait are written before the answer: an outside program
+// that reads the answer finds the order or deal it is about.
 #define ZARQ_STATUS_CALL(name)                                            \
     void TradeLibraryStatusAdapter::name(int32_t key, uint16_t status) { \
-        if (TWorkDLL* dll = binding_()) dll->name(key, status);          \
+        TWorkDLL* dll = binding_();                                       \
+        if (!dll) return;                                                 \
+        FlushTradeTables();                                               \
+        dll->name(key, status);                                           \
     }
 ZARQ_STATUS_CALL(putOrderStatus)
 ZARQ_STATUS_CALL(putDelOrderStatus)

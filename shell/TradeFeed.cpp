@@ -1,5 +1,6 @@
 #include "shell/TradeFeed.h"
 
+#include "market/TradingLists.h"
 #include "shell/WorkDLL.h"
 
 namespace {
@@ -94,7 +95,7 @@ void TTradeFeed::Withdrawals() {
             market_.RemoveDllOrder(r.instrumentId, r.key, r.value);
             return;
         }
-        dll_.putDelOrderStatus(r.key, tfUnknownObject);
+        Answer(&TWorkDLL::putDelOrderStatus, r.key, tfUnknownObject);
     }
 }
 
@@ -136,22 +137,27 @@ void TTradeFeed::Orders() {
         const OrderRecord r = dll_.getOrder();
         if (r.status != kTaken) return;
         if (intake == Intake::Refuse) {
-            dll_.putOrderStatus(r.orderNo, tfUnknownObject);
+            Answer(&TWorkDLL::putOrderStatus, r.orderNo, tfUnknownObject);
             continue;
         }
         ExternOrder order = FromRecord(r);
         const auto instrument = market_.FindOrderInstrument(TradeText(r.instrumentName), r.instrumentId);
         if (!instrument) {
-            dll_.putOrderStatus(order.key, tfUnknownObject);
+            Answer(&TWorkDLL::putOrderStatus, order.key, tfUnknownObject);
             continue;
         }
         order.instrumentId = *instrument;
         if (order.kind < 1 || order.kind > 4 || (market_.IsRepoMarket(order.instrumentId) && order.kind != 2)) {
-            dll_.putOrderStatus(order.key, tfWrongOrderKind);
+            Answer(&TWorkDLL::putOrderStatus, order.key, tfWrongOrderKind);
             continue;
         }
-        if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
+        if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) Answer(&TWorkDLL::putOrderStatus, order.key, *status);
     }
+}
+
+void TTradeFeed::Answer(void (TWorkDLL::*answer)(int32_t, int32_t), int32_t key, int32_t status) {
+    FlushTradeTables();
+    (dll_.*answer)(key, status);
 }
 
 void TTradeFeed::ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
@@ -159,7 +165,7 @@ void TTradeFeed::ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL
     for (;;) {
         const RequestRecord r = (dll_.*take)();
         if (r.status != kTaken) return;
-        if (const std::optional<int32_t> status = carryOut(r)) (dll_.*answer)(r.key, *status);
+        if (const std::optional<int32_t> status = carryOut(r)) Answer(answer, r.key, *status);
     }
 }
 
@@ -205,7 +211,7 @@ void TTradeFeed::Acceptances() {
                 ? std::optional<int32_t>(tfNoDirectOrder)
                 : entry_->PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity,
                                            r.depoSection, TradeText(r.account), r.price);
-        if (status) dll_.putSatisfyOrderStatus(r.exchangeOrderNo, *status);
+        if (status) Answer(&TWorkDLL::putSatisfyOrderStatus, r.exchangeOrderNo, *status);
     }
 }
 
@@ -228,12 +234,12 @@ void TTradeFeed::TransitOrders() {
         const TransitRecord r = dll_.getTransit();
         if (r.status != kTaken) return;
         if (intake == Intake::Refuse || !market_.InstrumentExists(r.instrumentId)) {
-            dll_.putTransitStatus(r.id, tfUnknownObject);
+            Answer(&TWorkDLL::putTransitStatus, r.id, tfUnknownObject);
             continue;
         }
         if (const std::optional<int32_t> status = entry_->PutExternTransit(
                 r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id, TradeText(r.account), r.price))
-            dll_.putTransitStatus(r.id, *status);
+            Answer(&TWorkDLL::putTransitStatus, r.id, *status);
     }
 }
 

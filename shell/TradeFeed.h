@@ -136,6 +136,9 @@ private:
     void TransitConfirmations();
     void TransitOrders();
     void DocumentList();
+    //! Answers a request under its key. The records that wait are written
+    //! first: the program that reads the answer finds what it names.
+    void Answer(void (TWorkDLL::*answer)(int32_t, int32_t), int32_t key, int32_t status);
     //! Takes requests of one confirmation queue until none waits; each is
     //! answered with the status carryOut gives, if any.
     void ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),

@@ -13,6 +13,7 @@
 #include "shell/TradeFeed.h"
 #include "shell/WorkDLL.h"
 #include "tests/shell/TradeLibraryFixture.h"
+#include "tests/shell/WaitingRecords.h"
 #include "tests/support/NullShell.h"
 
 namespace {
@@ -88,6 +89,8 @@ protected:
         return feed_->UpdateDLL();
     }
 
+public:
+    // The requests as outside programs post them (the tables of cases too).
     static RequestRecord Request(int32_t instrument, int32_t key, int32_t code = 0) {
         RequestRecord r{};
         r.instrumentId = instrument;
@@ -107,6 +110,7 @@ protected:
         return r;
     }
 
+protected:
     FakeMarket market;
     FakeEntry entry;
     std::optional<TTradeFeed> feed_;
@@ -170,6 +174,66 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"KindFive", 5, 2, "", tfWrongOrderKind},
                       OrderCase{"KindZeroIsAnsweredToo", 0, 2, "", tfWrongOrderKind},
                       OrderCase{"LimitOrderOnTheRepoMarket", 1, 5, "", tfWrongOrderKind}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every request answered at once finds the records that waited written:
+// the outside program that reads the answer reads the tables as they are.
+struct AnsweredCase {
+    const char* name;
+    std::function<void(const TWorkDLL::Table&)> post;
+    std::function<int32_t(const TWorkDLL::Table&)> poll;
+    int32_t answer;
+};
+
+void PrintTo(const AnsweredCase& c, std::ostream* os) { *os << c.name; }
+
+class TradeFeedAnswers : public TradeFeedTest, public ::testing::WithParamInterface<AnsweredCase> {};
+
+TEST_P(TradeFeedAnswers, FollowTheRecordsThatWait) {
+    WaitingRecords records(dll());
+    records.Arrive(9101, 9201);
+    ASSERT_EQ(records.Held(), 1u);
+    GetParam().post(lib());
+    entry.answer = tfNoDirectOrder;
+    Tick();
+    EXPECT_EQ(lib().getOrderById(9101).exchangeOrderNo, 9101);
+    EXPECT_EQ(lib().getDealById(9201).rowId, 9201);
+    EXPECT_EQ(GetParam().poll(lib()), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, TradeFeedAnswers,
+    ::testing::Values(
+        AnsweredCase{"Withdrawal", [](const auto& l) { l.putDelOrder(TradeFeedTest::Request(40, 71)); },
+                     [](const auto& l) { return l.getDelOrderStatus(71); }, tfUnknownObject},
+        AnsweredCase{"OrderOfAnUnknownInstrument", [](const auto& l) { l.putOrder(TradeFeedTest::Order(72, 1, 40)); },
+                     [](const auto& l) { return l.getOrderStatus(72); }, tfUnknownObject},
+        AnsweredCase{"OrderOfAWrongKind", [](const auto& l) { l.putOrder(TradeFeedTest::Order(73, 5, 2)); },
+                     [](const auto& l) { return l.getOrderStatus(73); }, tfWrongOrderKind},
+        AnsweredCase{"RepoConfirmation", [](const auto& l) { l.putRepoConfirm(TradeFeedTest::Request(5, 74, 1)); },
+                     [](const auto& l) { return l.getRepoConfirmStatus(74); }, tfUnknownObject},
+        AnsweredCase{"OrderConfirmation", [](const auto& l) { l.putConfOrder(TradeFeedTest::Request(40, 75)); },
+                     [](const auto& l) { return l.getConfOrderStatus(75); }, tfUnknownObject},
+        AnsweredCase{"Acceptance",
+                     [](const auto& l) {
+                         SatisfyRecord s{};
+                         s.exchangeOrderNo = 76;
+                         s.direction = 1;
+                         l.putSatisfyOrder(s);
+                     },
+                     [](const auto& l) { return l.getSatisfyOrderStatus(76); }, tfNoDirectOrder},
+        AnsweredCase{"DealConfirmation", [](const auto& l) { l.putDealConfirm(TradeFeedTest::Request(1, 77)); },
+                     [](const auto& l) { return l.getDealConfirmStatus(77); }, tfUnknownObject},
+        AnsweredCase{"TransitConfirmation", [](const auto& l) { l.putTransitConfirm(TradeFeedTest::Request(1, 78)); },
+                     [](const auto& l) { return l.getTransitConfirmStatus(78); }, tfUnknownObject},
+        AnsweredCase{"TransitOfAnUnknownInstrument",
+                     [](const auto& l) {
+                         TransitRecord t{};
+                         t.id = 79;
+                         t.instrumentId = 40;
+                         l.putTransit(t);
+                     },
+                     [](const auto& l) { return l.getTransitStatus(79); }, tfUnknownObject}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TradeFeedTest, FullLengthTextsAreReadWithinTheirFields) {
