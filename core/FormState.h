@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 //! The looks of one control of a form.
 struct TCtlState {
@@ -71,3 +72,8 @@ struct TAccountEntry {
     std::uint32_t id = 0;
     std::string name;
 };
+
+//! Entries in the order of a sorted drop-down list: by name as the
+//! system's collation for Russian orders it, the letters' case (Latin and
+//! Cyrillic) aside and Ё with Е; equal names keep their order.
+void SortAsSortedList(std::vector<TAccountEntry>& entries);

@@ -36,9 +36,6 @@ std::optional<int> SmallWhole(const std::string& text);
 bool GoodDateText(const std::string& year, const std::string& month, const std::string& day);
 //! The count of characters (code points) of a UTF-8 text.
 std::size_t CharCount(std::string_view text);
-//! Entries in the order of a sorted drop-down list: by name, the letters'
-//! case (Latin and Cyrillic) aside; equal names keep their order.
-void SortAsSortedList(std::vector<TAccountEntry>& entries);
 //! Some field that a change request carries differs from the controls:
 //! an OK that changed nothing sends nothing.
 bool HasChangeToSend(TItem& item);

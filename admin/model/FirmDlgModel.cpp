@@ -3,6 +3,7 @@
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/FormState.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
 #include "core/ScalarOptions.h"

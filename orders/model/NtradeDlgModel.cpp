@@ -1,12 +1,12 @@
 #include "orders/model/NtradeDlgModel.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/FormState.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
@@ -24,37 +24,6 @@ namespace {
 
 constexpr std::uint32_t ObligationsGid = 15;
 constexpr std::uint32_t FirmsGid = 4;
-
-// The code point at `i` of a UTF-8 text; `i` moves past it.
-std::uint32_t NextCodePoint(const std::string& text, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    std::uint32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(length);
-    return c;
-}
-
-// A letter's place as a sorted list orders letters: capitals as their
-// small letters, Ё beside Е; other characters by their code.
-std::uint32_t SortWeight(std::uint32_t c) {
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    else if (c >= 0x410 && c <= 0x42F) c += 0x20;
-    else if (c == 0x401) c = 0x451;
-    return c == 0x451 ? 0x435 * 2 + 1 : c * 2;
-}
-
-std::vector<std::uint32_t> SortKey(const std::string& name) {
-    std::vector<std::uint32_t> key;
-    for (std::size_t i = 0; i < name.size();) key.push_back(SortWeight(NextCodePoint(name, i)));
-    return key;
-}
-
-void Sorted(std::vector<TAccountEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const TAccountEntry& a, const TAccountEntry& b) {
-        return SortKey(a.name) < SortKey(b.name);
-    });
-}
 
 int IndexOf(const std::vector<TAccountEntry>& entries, std::int32_t id) {
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -169,11 +138,11 @@ void TNtradeDlgModel::FillLists(std::uint32_t instrId, std::uint32_t firmId) {
     if (const TWndInfo* list = GetWndInfo(wtInstruments, false))
         for (int i = 0; i < list->Count(); ++i)
             if (const TItem* instrument = list->Item(i)) instruments_.push_back({instrument->ObjID, instrument->Name()});
-    Sorted(instruments_);
+    SortAsSortedList(instruments_);
     firms_.clear();
     if (const TItemGroup* group = FindGroup(FirmsGid))
         for (const TItem* firm : group->Items()) firms_.push_back({firm->ObjID, firm->Name()});
-    Sorted(firms_);
+    SortAsSortedList(firms_);
     instrIndex_ = instrId ? IndexOf(instruments_, static_cast<std::int32_t>(instrId)) : -1;
     firmIndex_ = IndexOf(firms_, static_cast<std::int32_t>(firmId));
 }

@@ -122,7 +122,7 @@ TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
 }
 
 // The firms' list sorts as a sorted list does: capitals with their small
-// letters, Ё beside Е, Latin before Cyrillic.
+// letters, Ё as Е, Latin before Cyrillic.
 TEST_F(Obligation, TheFirmsSortWhateverTheirLettersCase) {
     const std::pair<std::uint32_t, const char*> firms[] = {
         {9101, "zeta"}, {9102, "Ёж"}, {9103, "ель"}, {9104, "Жук"}, {9105, "alfa2"}, {9106, "Ежи"}};
@@ -131,7 +131,7 @@ TEST_F(Obligation, TheFirmsSortWhateverTheirLettersCase) {
     ntrade.ShowModal({}, Beta);
     std::vector<std::string> names;
     for (const TAccountEntry& firm : ntrade.Firms()) names.push_back(firm.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"ALFA", "alfa2", "BETA", "zeta", "Ежи", "ель", "Ёж", "Жук"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ALFA", "alfa2", "BETA", "zeta", "Ёж", "Ежи", "ель", "Жук"}));
 }
 
 // The volume, the spreads and the deviations go out below zero as typed,
