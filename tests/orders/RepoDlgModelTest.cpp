@@ -530,6 +530,40 @@ TEST_F(RepoEntry, TheTermTypedSetsTheCloseDate) {
     EXPECT_EQ(repoView.execs, 1);
 }
 
+// A new order's day and month move the focus on as the user types them;
+// the dates the program writes (a typed term's, a loaded order's) leave
+// the focus where it is, so that a term of two digits can be typed.
+TEST_F(RepoEntry, TheDayAndMonthTypedMoveTheFocusOn) {
+    struct Typing {
+        const char* focused;  // the edit that has the focus
+        bool month;           // the month's edit changes, else the day's
+        const char* text;
+        const char* moved;  // the edit that takes the focus; "" none
+    };
+    const Typing typings[] = {
+        {"Day", false, "12", "Month"},         {"Day", false, "3", ""},          {"Day", false, "4", "Month"},
+        {"Month", true, "1", ""},              {"Month", true, "2", "Year"},     {"Month", true, "10", "Year"},
+        {"RepoInterval", false, "21", ""},     {"RepoInterval", true, "12", ""}, {"", false, "21", ""},
+        {"", true, "12", ""}};
+    repoView.steps.push_back({[this, &typings] {
+                                  for (const Typing& t : typings) {
+                                      repoView.focus.clear();
+                                      repo.SetFocused(t.focused);
+                                      (t.month ? r.Month : r.Day).SetText(t.text);
+                                      if (t.month)
+                                          repo.MonthChange();
+                                      else
+                                          repo.DayChange();
+                                      const std::vector<std::string> moved =
+                                          *t.moved ? std::vector<std::string>{t.moved} : std::vector<std::string>{};
+                                      EXPECT_EQ(repoView.focus, moved) << t.focused << " " << t.text;
+                                  }
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
 // The quantity entered and left: a text of digits and blanks, wherever the
 // blanks stand, is taken (plain when entered, "0" as nothing; grouped when
 // left); any other text, or a count past the quantities' range, is refused

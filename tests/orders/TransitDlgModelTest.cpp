@@ -7,8 +7,12 @@
 // answered once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/Exceptions.h"
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/SessionContext.h"
@@ -16,6 +20,7 @@
 #include "market/ExternStatus.h"
 #include "market/Transit.h"
 #include "market/Valuation.h"
+#include "orders/model/OrderPriceBand.h"
 #include "orders/model/TransitDlgModel.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/orders/EntryModel.h"
@@ -57,6 +62,7 @@ class SigningHost final : public TNoSessionHost {
 public:
     std::uint32_t UserFirmId() const override { return RepoAlfa; }
     TSignatureParts SignText(const std::string& text) override {
+        if (!refusal.empty()) throw Exception(refusal);
         signed_.push_back(text);
         TSignatureParts parts;
         parts.time = "14.03.2025 10:30:15";
@@ -67,6 +73,8 @@ public:
         return parts;
     }
     std::vector<std::string> signed_;
+    //! Not empty: the key cannot sign, for this reason.
+    std::string refusal;
 };
 
 //! The transit dialog as the transit orders and instruments reach it.
@@ -266,6 +274,71 @@ TEST_F(TransitEntry, TheFirmsAreThoseOfTheUsersOrganisation) {
     EXPECT_EQ(names, (std::vector<std::string>{"ALFA", "BETA"}));
 }
 
+// Without the user's item (the users not loaded yet, or the user gone) no
+// firm is offered, not even those of the last showing: the order cannot
+// go to a firm chosen for another user.
+TEST_F(TransitEntry, WithoutTheUsersItemNoFirmIsOffered) {
+    transitView.steps.push_back({nullptr, 2});
+    ASSERT_EQ(transit.Show(Share, 0, 0), 2);
+    ASSERT_EQ(transit.Firms().size(), 2u);
+    Delete(5, 901);
+    TypeTransit();
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    EXPECT_TRUE(transit.Firms().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Не выбрана фирма"});
+    EXPECT_TRUE(Creates().empty());
+}
+
+// A key that cannot sign leaves the order in the form, as typed, with the
+// reason shown and logged; nothing goes out.
+TEST_F(TransitEntry, AnOrderTheKeyCannotSignStaysInTheForm) {
+    signer.refusal = "the key is not loaded";
+    TypeTransit();
+    transitView.steps.push_back({[this] { EXPECT_EQ(t.Price.text, "100.50") << "the input stays"; }, 2});
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"the key is not loaded"});
+    EXPECT_EQ(transitView.execs, 2);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Transit order not signed: the key is not loaded"), 1);
+    EXPECT_TRUE(Creates().empty());
+}
+
+// A price as far from the average price as the percent allows is no
+// deviation, though its quotient lies a hair beyond; one a step further
+// is warned of, and goes once the user agrees.
+TEST_F(TransitEntry, APriceAtTheLimitOfTheAveragePriceIsNotWarnedOf) {
+    Instrument({{"AverPrice", 100.0}, {"Percent", 0.7}});
+    const std::string warning = Str(879) + FillPercent(Str(878), "0.7");
+    struct Case {
+        const char* price;
+        bool warned;
+    };
+    for (const Case& c : {Case{"100.7", false}, Case{"99.3", false}, Case{"100.71", true}, Case{"99.29", true}}) {
+        TypeTransit([this, &c] { t.Price.SetText(c.price); });
+        EXPECT_EQ(transit.Show(Share, -1, 0), 1) << c.price;
+        EXPECT_EQ(Boxes(), c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{}) << c.price;
+    }
+    EXPECT_EQ(Creates().size(), 4u);
+}
+
+// Expiry edits the instrument does not show are emptied: a date typed for
+// an instrument that keeps orders for the next day never travels with one
+// that does not.
+TEST_F(TransitEntry, AHiddenExpiryDateDoesNotTravel) {
+    Instrument({{"SaveOrderForNextTrade", 1}});
+    TypeTransit([this] {
+        t.ExpDay.SetText("20");
+        t.ExpMonth.SetText("3");
+        t.ExpYear.SetText("2025");
+    },
+                2);
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    Instrument({{"SaveOrderForNextTrade", 0}});
+    TypeTransit([this] { EXPECT_FALSE(transit.State().Visible("ExpDay")); });
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(t.ExpDay.text, "");
+    EXPECT_EQ(Decode(Creates().at(0)).Int("ExpDate"), 0);
+}
+
 struct TransitRefusal {
     const char* name;
     std::function<void(TransitFakes&, TTransitDlgModel&)> change;
@@ -330,6 +403,10 @@ INSTANTIATE_TEST_SUITE_P(
         TransitRefusal{"QuantityBeyond32Bits",
                        [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("99999999999"); }, [] { return Str(774); },
                        "Volume selected"},
+        // A price of more digits than a double holds is no price.
+        TransitRefusal{"PriceBeyondTheDoubles",
+                       [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("1" + std::string(400, '0')); },
+                       [] { return Str(768); }, "Price selected"},
         TransitRefusal{"ZeroQuantity", [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("0"); }, [] { return Str(763); },
                        "Volume"}),
     [](const auto& info) { return std::string(info.param.name); });
