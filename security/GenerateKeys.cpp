@@ -267,9 +267,9 @@ void TGenerateKeys::RunGeneration() {
             const bool io = dynamic_cast<const IOFileException*>(&e) != nullptr;
             QMetaObject::invokeMethod(
                 this,
-                [this, message = std::string(e.what()), io] {
+                [this, message = std::string(e.what()), io, kind = TGenerateKeysModel::KindOf(e)] {
                     Joined();
-                    model_.GenerationFailed(message, io);
+                    model_.GenerationFailed(message, io, kind);
                     ShowState();
                 },
                 Qt::QueuedConnection);

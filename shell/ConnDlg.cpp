@@ -222,10 +222,15 @@ void TConnDlg::HostClick() { BHost[5]->setChecked(true); }
 void TConnDlg::BHost6Click() { BHost[5]->setChecked(true); }
 
 void TConnDlg::UseProxyClick() {
+    // Unticking the proxy also unticks its authorisation.
+    if (!UseProxy->isChecked()) useAuth->setChecked(false);
+    ProxyEnabling();
+}
+
+void TConnDlg::ProxyEnabling() {
     const bool on = UseProxy->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{SocksIP, SocksPORT, LabelSocks, LabelSocksPort, useAuth})
         w->setEnabled(on);
-    if (!on) useAuth->setChecked(false);
     useAuthClick();
 }
 
@@ -262,7 +267,9 @@ void FillConnDlg(TConnDlg& dlg, const MainFormSettings& o, int updateTime, bool 
     dlg.proxy_pass->setText(Q(o.ProxyPass));
     dlg.Dir->setText(Q(DISK_DIR));
     dlg.SSLSession->setChecked(o.SSLSession);
-    dlg.UseProxyClick();
+    // The stored authorisation stays ticked even with the proxy off: filling
+    // only sets what may be edited.
+    dlg.ProxyEnabling();
     // The key radio group switches the store as it changes: fill it quietly.
     {
         const QSignalBlocker quiet(dlg.RadioGroupKeys);

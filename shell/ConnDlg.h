@@ -49,6 +49,8 @@ public:
     void BHost6Click();
     void UseProxyClick();
     void useAuthClick();
+    //! The proxy's fields and its authorisation box enabled as the proxy box stands.
+    void ProxyEnabling();
     void ChangeDirClick();
 
     QTabWidget* PageControl1;

@@ -29,6 +29,11 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
+std::string TGenerateKeysModel::KindOf(const std::exception& e) {
+    const auto* own = dynamic_cast<const Qov_Exception*>(&e);
+    return own ? own->Name() : std::string();
+}
+
 std::string TGenerateKeysModel::Text(const char* ru, const char* en) { return Lang(ru, en); }
 
 TGenerateKeysModel::TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host) : keys_(keys), host_(host) {}
@@ -319,7 +324,7 @@ void TGenerateKeysModel::Generated(const KeyGenOutput& out) {
     try {
         WriteCertificateRequest(GenerationInput(), out, progress_);
     } catch (const Exception& e) {
-        GenerationFailed(e.Message(), false);
+        GenerationFailed(e.Message(), false, KindOf(e));
         return;
     }
     Wipe(password1251_);
@@ -348,7 +353,7 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
     } catch (const Exception& e) {
         // The key must not stay on disk when it was meant for the token.
         AbsolutelyRemove(out.keyFile);
-        GenerationFailed(e.Message(), false);
+        GenerationFailed(e.Message(), false, KindOf(e));
         return false;
     }
     AbsolutelyRemove(out.keyFile);
@@ -360,17 +365,19 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
     return true;
 }
 
-void TGenerateKeysModel::GenerationFailed(const std::string& message, bool inputOutput) {
+void TGenerateKeysModel::GenerationFailed(const std::string& message, bool inputOutput, const std::string& kind) {
     Wipe(password1251_);
     RestoreOldKey();
     // A key meant for the token never stays behind in its folder.
     if (const std::string copy = host_.KeyFolder() + inputs_.nick + ".p8"; TokenStore() && fileExists(copy))
         AbsolutelyRemove(copy);
-    if (inputOutput)
+    if (inputOutput) {
         MsgBox(message, Text("Ошибка", "Error"));
-    else
-        MsgBox(message, Text("Сообщение", "Message"));
-    BackToIdle();
+        BackToIdle();
+        return;
+    }
+    phase_ = Phase::Stopped;
+    MsgBox(message, kind, MB_ICONERROR);
 }
 
 void TGenerateKeysModel::BackToIdle() {

@@ -75,7 +75,9 @@ struct TGenerateKeysState {
 
 class TGenerateKeysModel {
 public:
-    enum class Phase { Idle, Collecting, Generating, Done, RequestSent };
+    // Stopped: the making failed past the seed; the form keeps its controls as
+    // they stood and only closing it is left.
+    enum class Phase { Idle, Collecting, Generating, Done, RequestSent, Stopped };
 
     TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host);
     //! Wipes the passwords it still holds. A key made whose request never
@@ -116,8 +118,12 @@ public:
     //! (a failure there is shown and gives the form back), then the
     //! certificate request is made and the run is done.
     void Generated(const KeyGenOutput& out);
-    //! The making failed: the message shown, the form back to idle.
-    void GenerationFailed(const std::string& message, bool inputOutput);
+    //! The making failed. An input/output failure is told in its own box and
+    //! gives the form back; any other is shown as the program shows a failure
+    //! (its text, its kind as the caption) and the run stops there.
+    void GenerationFailed(const std::string& message, bool inputOutput, const std::string& kind = {});
+    //! The caption a failure is shown under: the program's own kinds by name.
+    static std::string KindOf(const std::exception& e);
     //! The send button: the request goes to the server.
     void SendRequest();
 

@@ -219,18 +219,37 @@ TEST_F(GenerateKeys, MadeKeysAreSentAsARequest) {
 }
 
 // A failure gives the form back, so that the user need not close it.
-TEST_F(GenerateKeys, AFailureReturnsToIdle) {
-    TGenerateKeysModel m(keys, host);
-    ReadyToMake(m);
-    m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false);
-    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
-    EXPECT_TRUE(m.State().startEnabled);
-    EXPECT_TRUE(m.State().storeEnabled);
-    EXPECT_FALSE(m.State().statusShown);
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[1].caption, "Сообщение");
-    m.Start(Good());
-    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+// A failure of the making is shown as the program shows a failure and the
+// run stops there: the controls stay as the run left them. Only an
+// input/output failure gives the form back.
+TEST_F(GenerateKeys, AFailureStopsTheRunAndOnlyAnInputOutputFailureGivesTheFormBack) {
+    {
+        TGenerateKeysModel m(keys, host);
+        ReadyToMake(m);
+        const std::size_t before = boxes.shown.size();
+        m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false, "SSLException");
+        EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Stopped);
+        EXPECT_FALSE(m.State().startEnabled);
+        EXPECT_FALSE(m.State().storeEnabled);
+        ASSERT_EQ(boxes.shown.size(), before + 1);
+        EXPECT_EQ(boxes.shown.back().text, "libeay32DLL: !RSA_generate_key code: 0");
+        EXPECT_EQ(boxes.shown.back().caption, "SSLException");
+        EXPECT_EQ(boxes.shown.back().flags, static_cast<unsigned>(MB_ICONERROR));
+        // Nothing more can be started from the stopped form.
+        EXPECT_FALSE(m.MouseMove(1, 1));
+    }
+    {
+        TGenerateKeysModel m(keys, host);
+        ReadyToMake(m);
+        m.GenerationFailed("Ошибка ввода/вывода. Повторите операцию, пожалуйста!", true);
+        EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+        EXPECT_TRUE(m.State().startEnabled);
+        EXPECT_TRUE(m.State().storeEnabled);
+        EXPECT_FALSE(m.State().statusShown);
+        EXPECT_EQ(boxes.shown.back().caption, "Ошибка");
+        m.Start(Good());
+        EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    }
 }
 
 // ---- a key file already in the folder

@@ -171,6 +171,27 @@ TEST_F(ConnDlgTest, OnlyTheProxyPasswordChangedStillAsksForAConnection) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(ConnDlgTest, AStoredAuthorisationStaysTickedWithTheProxyOffUntilTheUserUnticksTheProxy) {
+    o.UseProxy = false;
+    o.UseAuth = true;
+    FillConnDlg(dlg, o, 5, false);
+    EXPECT_TRUE(dlg.useAuth->isChecked());
+    EXPECT_FALSE(dlg.useAuth->isEnabled());
+    EXPECT_FALSE(dlg.proxy_login->isEnabled());
+    // Confirmed untouched: nothing changed, so no connection is asked for.
+    EXPECT_FALSE(Apply().addressChanged);
+    EXPECT_TRUE(o.UseAuth);
+
+    // The user's own click on the proxy box does untick it.
+    dlg.UseProxy->setChecked(true);
+    EXPECT_TRUE(dlg.useAuth->isEnabled());
+    EXPECT_TRUE(dlg.proxy_login->isEnabled());
+    dlg.UseProxy->setChecked(false);
+    EXPECT_FALSE(dlg.useAuth->isChecked());
+    EXPECT_TRUE(Apply().addressChanged);
+    EXPECT_FALSE(o.UseAuth);
+}
+
 TEST_F(ConnDlgTest, AnIntervalOfZeroStopsTheOrderTimerInsteadOfRacingIt) {
     FillConnDlg(dlg, o, 5, false);
     dlg.Interval->setText("0");

@@ -232,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Change, OwnKeysOnTheToken,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The key goes onto the token before its request is made: a token that
-// does not take it ends the run with its message, and neither the request
-// nor "Операция завершена." follows.
+// does not take it stops the run with its failure shown, and neither the
+// request nor "Операция завершена." follows.
 TEST_F(KeyFormToken, ATokenThatRefusesTheKeyEndsTheRunBeforeTheRequest) {
     TGenerateKeysModel m(keys, host);
     m.Show("alice");
@@ -245,9 +245,11 @@ TEST_F(KeyFormToken, ATokenThatRefusesTheKeyEndsTheRunBeforeTheRequest) {
     token.USBSetLogin("Wrong999", false);
     const std::size_t before = boxes.shown.size();
     m.Generated(out);
-    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Stopped);
+    EXPECT_FALSE(m.State().startEnabled);
     ASSERT_EQ(boxes.shown.size(), before + 1);
     EXPECT_EQ(boxes.shown.back().text, "Нет доступа в iKey!\r\nНеверный пароль!");
+    EXPECT_EQ(boxes.shown.back().caption, "USBException");
     EXPECT_EQ(m.State().protocol,
               (std::vector<std::string>{"Сохранение случайных данных..", "Генерация ключей..",
                                         "Сохранение секретного ключа в IKey.."}));
