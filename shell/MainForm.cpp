@@ -271,7 +271,15 @@ TMainForm::~TMainForm() {
     if (&MainServices() == this) InstallPart(&TSessionParts::MainServices, nullptr);
     desk_.reset();
     Settings->SetHost(nullptr);
-    for (TChildFrame* frame : GridFrames()) delete frame;
+    // Every grid window goes now, while the list its going is taken out of
+    // still stands: a sub-window the area no longer lists (one maximised
+    // away, one whose close is pending) would otherwise go after the list.
+    while (!openGrids_.empty()) {
+        TChildFrame* frame = openGrids_.back().frame;
+        openGrids_.pop_back();
+        disconnect(frame, nullptr, this, nullptr);
+        delete frame;
+    }
 }
 
 void TMainForm::ConfigSetup() {
