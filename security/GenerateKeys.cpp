@@ -155,7 +155,12 @@ TGenerateKeys::TGenerateKeys(KeyState& keys, IGenerateKeysHost& host, QWidget* p
         child->installEventFilter(this);
     }
     for (QLineEdit* e : {EditNick, EditOldPassword, EditNewPassword1, EditNewPassword2, EditEmail, EditPasswordUSB})
-        connect(e, &QLineEdit::returnPressed, this, [this] { ButtonStartGenerationClick(); });
+        // Enter in an edit starts a run whatever the button's state, but
+        // not while a key is being written: a second run would write the
+        // same files and send a request for a key that is replaced.
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (model_.CurrentPhase() != TGenerateKeysModel::Phase::Generating) ButtonStartGenerationClick();
+        });
     connect(RadioGroupKeysStores, &RadioGroup::itemIndexChanged, this, [this](int index) {
         if (index == model_.State().storeIndex) return;
         model_.ChooseStore(index);
@@ -223,7 +228,6 @@ void TGenerateKeys::AddProtocol(const std::string& line) {
 }
 
 void TGenerateKeys::ButtonStartGenerationClick() {
-    if (!ButtonStartGeneration->isEnabled()) return;
     model_.Start({EditNick->text().toStdString(), EditOldPassword->text().toStdString(),
                   EditNewPassword1->text().toStdString(), EditNewPassword2->text().toStdString(),
                   EditEmail->text().toStdString()},

@@ -235,7 +235,7 @@ void TConnDlg::ProxyEnabling() {
 }
 
 void TConnDlg::useAuthClick() {
-    const bool on = useAuth->isChecked() && useAuth->isEnabled();
+    const bool on = useAuth->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{proxy_login, proxy_pass, LabelLogin, LabelPass}) w->setEnabled(on);
 }
 

@@ -373,23 +373,16 @@ void TGenerateKeysModel::GenerationFailed(const std::string& message, bool input
         AbsolutelyRemove(copy);
     if (inputOutput) {
         MsgBox(message, Text("Ошибка", "Error"));
-        BackToIdle();
+        // Only the start is given back; the rest stands as the run set it.
+        phase_ = Phase::Idle;
+        state_.progress = 0;
+        state_.statusShown = false;
+        state_.startEnabled = true;
+        samples_.clear();
         return;
     }
     phase_ = Phase::Stopped;
     MsgBox(message, kind, MB_ICONERROR);
-}
-
-void TGenerateKeysModel::BackToIdle() {
-    // Every failure gives the form back: the user can correct and start again.
-    phase_ = Phase::Idle;
-    state_.progress = 0;
-    state_.statusShown = false;
-    state_.startEnabled = true;
-    state_.storeEnabled = !storeLocked_;
-    state_.usbEnabled = true;
-    state_.nickEnabled = keys_.ForAnotherUser || !host_.SslSession();
-    samples_.clear();
 }
 
 void TGenerateKeysModel::SendRequest() {

@@ -133,7 +133,6 @@ public:
     static std::string Text(const char* ru, const char* en);
 
 private:
-    void BackToIdle();
     void WipePasswords();
     bool TokenStore() const { return state_.storeIndex == 1; }
     //! Start's token checks: the password proves the token; a broker's

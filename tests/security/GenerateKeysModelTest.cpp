@@ -244,8 +244,10 @@ TEST_F(GenerateKeys, AFailureStopsTheRunAndOnlyAnInputOutputFailureGivesTheFormB
         m.GenerationFailed("Ошибка ввода/вывода. Повторите операцию, пожалуйста!", true);
         EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
         EXPECT_TRUE(m.State().startEnabled);
-        EXPECT_TRUE(m.State().storeEnabled);
         EXPECT_FALSE(m.State().statusShown);
+        // Only the start comes back: the store and the token's group stay as the run left them.
+        EXPECT_FALSE(m.State().storeEnabled);
+        EXPECT_FALSE(m.State().usbEnabled);
         EXPECT_EQ(boxes.shown.back().caption, "Ошибка");
         m.Start(Good());
         EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);

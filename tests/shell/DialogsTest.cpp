@@ -177,7 +177,9 @@ TEST_F(ConnDlgTest, AStoredAuthorisationStaysTickedWithTheProxyOffUntilTheUserUn
     FillConnDlg(dlg, o, 5, false);
     EXPECT_TRUE(dlg.useAuth->isChecked());
     EXPECT_FALSE(dlg.useAuth->isEnabled());
-    EXPECT_FALSE(dlg.proxy_login->isEnabled());
+    // A ticked authorisation opens its login and password, whatever the proxy box.
+    EXPECT_TRUE(dlg.proxy_login->isEnabled());
+    EXPECT_TRUE(dlg.proxy_pass->isEnabled());
     // Confirmed untouched: nothing changed, so no connection is asked for.
     EXPECT_FALSE(Apply().addressChanged);
     EXPECT_TRUE(o.UseAuth);
