@@ -38,6 +38,7 @@ using positions::TCheck;
 using positions::TEntry;
 using positions::TLoadCursor;
 using positions::TPositionsModel;
+using markettest::ApplyObject;
 using markettest::ObjectFrame;
 
 TEntry E(const std::string& code, const std::string& name, double value) {
