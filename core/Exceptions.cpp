@@ -1,5 +1,6 @@
 #include "core/Exceptions.h"
 
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 
 namespace {
@@ -19,4 +20,14 @@ SSLException::SSLException(std::string message, const char* name) : Qov_Exceptio
 USBException::USBException(std::string message) : SSLException(std::move(message), "USBException") {
     SetNormalCursor();
     USBLogout();
+}
+
+void ShowException(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Qov_Exception*>(&e)) {
+        WriteLog(std::string(own->Name()) + ": " + own->Message());
+        MsgBox(own->Message(), own->Name(), MB_ICONERROR);
+        return;
+    }
+    WriteLog(e.what());
+    AppMsgBox(e.what(), ApplicationTitle, MB_ICONERROR);
 }

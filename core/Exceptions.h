@@ -31,6 +31,14 @@ protected:
     using Exception::Exception;
 };
 
+//! The application's default display of a failure that left the handler
+//! of an event: the program's own family is logged and shown under its
+//! class name; any other exception is logged and its text shown in the
+//! platform's box under the application's title. Work goes on afterwards.
+//! Work that runs later than the handler it belongs to (a timer's slice)
+//! hands its failure here, so it is shown as if it had left that handler.
+void ShowException(const std::exception& e);
+
 class SignException : public Qov_Exception {
 public:
     explicit SignException(std::string message) : Qov_Exception(std::move(message)) {}

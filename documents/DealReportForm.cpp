@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPointer>
@@ -326,6 +327,23 @@ void TFormDealSign::PaintPages(QPagedPaintDevice& device) const {
         }
     }
     pager.Summary(report_);
+}
+
+void TFormDealSign::PrintClick() {
+    QPrintDialog dialog(&Printer(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (report_.printAgain) {
+        // The pass may show boxes, under whose loops the window can be
+        // closed and freed; it runs on a copy of the function, and what
+        // fails in it prints nothing.
+        const QPointer<TFormDealSign> self(this);
+        const std::function<std::vector<Band>()> pass = report_.printAgain;
+        std::vector<Band> bands = pass();
+        if (!self) return;
+        report_.bands = std::move(bands);
+        QRPreview1->updatePreview();
+    }
+    QRPreview1->print();
 }
 
 void TDealReportWindows::ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) {

@@ -41,6 +41,11 @@ public:
     //! clock is read once, so all pages of one pass show the same time.
     void PaintPages(QPagedPaintDevice& device) const;
 
+protected:
+    //! Print: the printer's dialog, then the report's print pass made
+    //! again where it has one, then the pages on the printer chosen.
+    void PrintClick() override;
+
 private:
     dealreport::Report report_;
     std::string fileName_;

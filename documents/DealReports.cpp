@@ -1,6 +1,7 @@
 #include "documents/DealReports.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/Common.h"
 #include "core/DateTime.h"
@@ -148,6 +149,13 @@ void TDealReports::Receive(TLetter& letter) {
         const dealreport::RepoDealLookup deals = RepoDeals(request.deals);
         dealreport::StartRepoPrint(repo, deals);
         dealreport::PrintRepoReport(repo, lines, deals);
+        // Each print is a pass of its own over the rows as they came,
+        // which asks for the deals as they are then.
+        repo.printAgain = [rows = std::make_shared<const dealreport::RepoReport>(repo), lines, deals] {
+            dealreport::RepoReport pass = *rows;
+            dealreport::PrintRepoReport(pass, lines, deals);
+            return pass.bands;
+        };
         report = std::move(repo);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "core/Common.h"
 #include "core/Folders.h"
@@ -66,7 +68,10 @@ TFIncomingDocPDF::TFIncomingDocPDF(ILocalDocumentsHost& host, QWidget* parent)
     resize(720, 520);
 }
 
-TFIncomingDocPDF::~TFIncomingDocPDF() { delete checkForm_; }
+TFIncomingDocPDF::~TFIncomingDocPDF() {
+    for (QEventLoop* wait : waits_) wait->quit();
+    delete checkForm_;
+}
 
 TFCheckSignPDF* TFIncomingDocPDF::CheckForm() const { return checkForm_; }
 
@@ -79,13 +84,25 @@ std::string TFIncomingDocPDF::Selected() const {
 
 int TFIncomingDocPDF::ShowDocuments(bool fromServer, std::chrono::year_month_day date, bool common) {
     Prepare(fromServer, date, common);
-    // Already up (a download's question answered while the window is
-    // shown): it shows the listing asked for.
-    if (isVisible()) {
-        raise();
-        return result();
-    }
-    return exec();
+    if (!isVisible()) return exec();
+    // Shown already (a download's question answered while the window is
+    // up): this showing lists what it asks for and, like any showing,
+    // returns the window's result once it is closed. The window cannot run
+    // a second modal loop of its own; this one only waits. The window may
+    // be freed meanwhile (the session ends): nothing of it is touched then.
+    raise();
+    QEventLoop wait;
+    waits_.push_back(&wait);
+    const QPointer<TFIncomingDocPDF> alive(this);
+    wait.exec(QEventLoop::DialogExec);
+    if (!alive) return QDialog::Rejected;
+    std::erase(waits_, &wait);
+    return result();
+}
+
+void TFIncomingDocPDF::hideEvent(QHideEvent* e) {
+    for (QEventLoop* wait : waits_) wait->quit();
+    QDialog::hideEvent(e);
 }
 
 void TFIncomingDocPDF::Prepare(bool fromServer, std::chrono::year_month_day date, bool common) {

@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "documents/model/LocalDocuments.h"
 
 class QCalendarWidget;
+class QEventLoop;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -50,7 +52,8 @@ public:
     //! Shows the window modally on today's date, or, after a download, on
     //! the server dialog's date and kind (`common`: its common files), and
     //! returns the modal result. Asked for while the window is up, it lists
-    //! what is asked for there and returns at once.
+    //! what is asked for there and returns, as any showing, once the window
+    //! is closed.
     int ShowDocuments(bool fromServer, std::chrono::year_month_day date = {}, bool common = false);
     //! What a showing does before the window comes up: the date and kind,
     //! and the listing.
@@ -78,6 +81,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     int Type() const;
@@ -89,4 +93,7 @@ private:
     std::string pendingSign_;
     QTimer* signTimer_ = nullptr;
     QPointer<TFCheckSignPDF> checkForm_;
+    // The showings asked for while the window was up, each waiting for it
+    // to close.
+    std::vector<QEventLoop*> waits_;
 };

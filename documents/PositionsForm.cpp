@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "core/Common.h"
+#include "core/Exceptions.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "ui/QtText.h"
@@ -244,12 +245,13 @@ void TfXMLPos::MatchSome() {
     } catch (const std::exception& e) {
         // The reading ends at this entry: what was listed stays, the status
         // keeps its text and Load stays off, as the reading never came to
-        // its end; the failure's text is shown.
+        // its end; the failure goes to the application's display, as it
+        // would have left the command that began the reading.
         table_->Refresh();
         StopSteps();
         BitBtn1_->setEnabled(true);
         Q_EMIT ReadDone();
-        MsgBox(e.what(), "", MB_ICONERROR);
+        ShowException(e);
         return;
     }
     table_->Refresh();
@@ -298,8 +300,9 @@ void TfXMLPos::bbLoadClick() {
     try {
         check = model_.CheckSums();
     } catch (const std::exception& e) {
+        // The hourglass must not outlive the failed check.
         SetNormalCursor();
-        MsgBox(e.what(), "", MB_ICONERROR);
+        ShowException(e);
         return;
     }
     if (check != positions::TCheck::Passed) {
@@ -330,8 +333,11 @@ void TfXMLPos::NextRow() {
             if (self) self->RowAnswered(load, r);
         });
     } catch (const std::exception& e) {
+        // The load runs in the event loop's turns, past the command that
+        // began it: a failure ends it here and goes to the application's
+        // display.
         EndLoad();
-        MsgBox(e.what(), "", MB_ICONERROR);
+        ShowException(e);
         return;
     }
     if (!sent) AfterRow(*row);
@@ -364,7 +370,7 @@ void TfXMLPos::EditRow(int row) {
     try {
         model_.EditRow(row);
     } catch (const std::exception& e) {
-        MsgBox(e.what(), "", MB_ICONERROR);
+        ShowException(e);
     }
     table_->Changed();
 }

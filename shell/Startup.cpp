@@ -69,11 +69,8 @@ bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
         } catch (const Exception&) {
             if (!mainGuard || !mainGuard(receiver)) throw;
         }
-    } catch (const Qov_Exception& e) {
-        WriteLog(std::string(e.Name()) + ": " + e.Message());
-        MsgBox(e.Message(), e.Name(), MB_ICONERROR);
     } catch (const std::exception& e) {
-        WriteLog(e.what());
+        ShowException(e);
     } catch (...) {
         WriteLog("Unknown exception");
     }

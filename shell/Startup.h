@@ -42,8 +42,9 @@ class TSysLog;
 //! Delivers one event inside the program's exception boundary: an exception
 //! of the program's `Exception` family that `mainGuard` takes (the main
 //! window's own events) goes to the window's guard; every other exception
-//! is logged, and the program's own shown as well. None leaves. False when
-//! an exception ended the delivery.
+//! goes to the application's default display (ShowException), and one that
+//! carries no text is logged. None leaves. False when an exception ended
+//! the delivery.
 bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
                     const std::function<bool(QObject*)>& mainGuard);
 

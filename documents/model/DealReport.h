@@ -5,9 +5,9 @@
 // signature's lines), and the on-line deal report read from the
 // document's lines (the repo reports are in RepoDealReport.h). A document
 // is read in two steps, as it arrives and then in one print pass, which
-// makes the bands; everything that can fail or needs the terminal's
-// objects happens in them, once per document, and the preview only paints
-// what they prepared, as often as it likes.
+// makes the bands; the preview paints what they prepared, as often as it
+// likes. A report whose pass asks the terminal runs its pass again when
+// it is printed.
 //
 // A document is text in Windows-1251 once its lines are split (the file
 // layer maps the server's DOS-866): 15 lines per deal, no header, and the
@@ -16,6 +16,7 @@
 // UTF-8.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -139,6 +140,11 @@ struct Report {
     //! Windows-1251.
     std::string sortFileName;
     std::string sortFile;
+    //! The print pass made again each time the report is printed, giving
+    //! the bands anew: set where the pass asks the terminal (the repo
+    //! report looks its deals up again, and a deal not found is told
+    //! again); empty where the pass reads nothing but the document's rows.
+    std::function<std::vector<Band>()> printAgain;
 };
 
 struct OnlineReport : Report {

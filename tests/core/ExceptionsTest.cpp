@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 #include "tests/support/TestEnv.h"
 
@@ -108,6 +111,30 @@ TEST(ExceptionTree, FixedMessages) {
     EXPECT_STREQ(EWndInfoWrongIndex().what(), "Wrong item index in TWndInfo");
     EXPECT_STREQ(EColumnUnknown().what(), "Unknown column index");
     EXPECT_STREQ(EMDIChildWrongCol().what(), "Column is absend in ColList");
+}
+
+// The application's display: the program's own family under its class
+// name, through the logged message box; anything else in the platform's box
+// under the application's title, its text logged once.
+TEST_F(ExceptionsTest, TheDisplayShowsTheTextOfEveryException) {
+    testenv::FakeMessageBoxes boxes;
+    ShowException(SignException("bad signature"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "bad signature");
+    EXPECT_EQ(boxes.shown[0].caption, "SignException");
+    EXPECT_EQ(boxes.shown[0].flags, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(log.lines.front(), "SignException: bad signature");
+
+    log.lines.clear();
+    ShowException(Exception("NULL pInfo"));
+    ShowException(std::length_error("too long"));
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[1].text, "NULL pInfo");
+    EXPECT_EQ(boxes.shown[1].caption, ApplicationTitle);
+    EXPECT_EQ(boxes.shown[1].flags, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(boxes.shown[2].text, "too long");
+    EXPECT_EQ(boxes.shown[2].caption, ApplicationTitle);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"NULL pInfo", "too long"}));
 }
 
 }  // namespace

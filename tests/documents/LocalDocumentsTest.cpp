@@ -484,6 +484,31 @@ TEST_F(LocalDocumentsForm, ErrorsOfTheViewAndTheCountersigningEndTheCommand) {
 // window is closed; one asked for while the window is up lists what it
 // asks for there. The window stays from one showing to the next with its
 // kind, which a showing from the menu keeps.
+// A showing that waits on the window shown already returns, touching
+// nothing of it, when the window is freed under it (the session ends).
+TEST_F(LocalDocumentsForm, AShowingWaitingOnTheWindowReturnsWhenTheWindowGoes) {
+    TFileWindows windows;
+    windows.SetLocalHost(&host);
+    bool returned = false;
+    int answer = -1;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TFIncomingDocPDF*>(QApplication::activeModalWidget());
+        if (!form) return;
+        look.stop();
+        QTimer::singleShot(0, [&] { windows.SetLocalHost(nullptr); });
+        answer = form->ShowDocuments(true, kDay, true);
+        returned = true;
+    });
+    look.start();
+    windows.OpenLocalDocuments(false);
+    look.stop();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(answer, QDialog::Rejected);
+    EXPECT_FALSE(windows.HasLocalDocuments());
+}
+
 TEST_F(LocalDocumentsForm, BothWindowsAreModalAndTheWindowKeepsItsKind) {
     Put(Day(), "a.pdf");
     Put(DataFolderPath(DF_CommonFiles), "rules.pdf");
@@ -507,21 +532,29 @@ TEST_F(LocalDocumentsForm, BothWindowsAreModalAndTheWindowKeepsItsKind) {
         look.stop();
     };
     Seen seen;
+    bool shownOnReturn = true;
+    int answer = -1;
     whileShown([&] { windows.OpenLocalDocuments(false); },
                [&](QWidget* modal) {
                    auto* form = qobject_cast<TFIncomingDocPDF*>(modal);
-                   if (!form) return false;
+                   if (!form || seen.form) return false;
                    seen.form = form;
                    // A download's showing while the window is up: the
-                   // listing it asks for, in the window as it is.
-                   form->ShowDocuments(true, kDay, true);
-                   EXPECT_TRUE(form->RadioType[Common]->isChecked());
-                   EXPECT_EQ(form->ListBoxFilesNames->count(), 1);
-                   EXPECT_EQ(QApplication::activeModalWidget(), form);
-                   form->close();
+                   // listing it asks for, in the window as it is; like any
+                   // showing it returns once the window is closed.
+                   QTimer::singleShot(0, form, [&, form] {
+                       EXPECT_TRUE(form->RadioType[Common]->isChecked());
+                       EXPECT_EQ(form->ListBoxFilesNames->count(), 1);
+                       EXPECT_EQ(QApplication::activeModalWidget(), form);
+                       form->close();
+                   });
+                   answer = form->ShowDocuments(true, kDay, true);
+                   shownOnReturn = form->isVisible();
                    return true;
                });
     ASSERT_NE(seen.form, nullptr) << "shown modally, and closed before the call returned";
+    EXPECT_FALSE(shownOnReturn) << "the second showing returned while the window was up";
+    EXPECT_EQ(answer, QDialog::Rejected);
     whileShown([&] { windows.OpenLocalDocuments(false); },
                [&](QWidget* modal) {
                    auto* form = qobject_cast<TFIncomingDocPDF*>(modal);

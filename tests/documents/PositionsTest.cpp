@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/WndInfo.h"
@@ -27,6 +28,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "tests/documents/PositionsFixture.h"
+#include "tests/support/CatalogueLetters.h"
 #include "tests/support/RequestBody.h"
 
 namespace positionstest {
@@ -36,6 +38,7 @@ using positions::TCheck;
 using positions::TEntry;
 using positions::TLoadCursor;
 using positions::TPositionsModel;
+using markettest::ApplyObject;
 using markettest::ObjectFrame;
 
 TEntry E(const std::string& code, const std::string& name, double value) {
@@ -192,6 +195,30 @@ TEST_F(Matching, WithoutTheTradeAccountsTheCheckRaises) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "Wrong this in TItemGroup::GetCount()");
     }
+}
+
+// A row whose position or trade account is gone since the file was read
+// counts in neither check, is handed to no load and sends nothing.
+TEST_F(Matching, RowsWhoseAccountIsGoneAreLeftOut) {
+    TPositionsModel model{SessionContext()};
+    model.AddEntry(E("ST1", "KZT", 31));    // 0: position 501, over the own stock money
+    model.AddEntry(E("ST1", "BOND2", 4));   // 1: a new position of trade account 11
+    model.AddEntry(E("FT1", "KZT", 13));    // 2: position 531, over the own futures money
+    EXPECT_EQ(model.CheckSums(), TCheck::Stock);
+    ApplyObject(catletters::Delete(150, 501));
+    EXPECT_EQ(model.CheckSums(), TCheck::Futures);
+    ApplyObject(catletters::Delete(153, 531));
+    EXPECT_EQ(model.CheckSums(), TCheck::Passed);
+    TLoadCursor cursor;
+    EXPECT_EQ(model.NextLoadRow(cursor), std::optional<int>{1});
+    EXPECT_EQ(model.NextLoadRow(cursor), std::nullopt);
+    ApplyObject(catletters::Delete(19, 11));
+    ASSERT_EQ(FindItem(wtTrdAccounts, 11), nullptr);
+    TLoadCursor again;
+    EXPECT_EQ(model.NextLoadRow(again), std::nullopt);
+    for (int row = 0; row < model.RowCount(); ++row) EXPECT_FALSE(model.SendRow(row, {})) << row;
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(protocol.creates.empty());
 }
 
 // Decreases go first, whatever the rows' order; a difference of 0.001 or
@@ -423,8 +450,11 @@ TEST_F(Window, WithoutTheInstrumentListTheReadingEndsAtTheFirstInstrument) {
                                 "<Instrument><Name>KZT</Name><InPosition>6</InPosition></Instrument>"
                                 "</Account></Root>"));
     EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "5.00"}}));
+    // The failure is the application's to show, as if it had left the
+    // command that began the reading.
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "NULL pInfo in TfXMLPos::GetAcc()");
+    EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle);
     EXPECT_FALSE(window.Reading());
     EXPECT_EQ(window.StatusText(), "Загрузка XML файла");
     EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
@@ -504,6 +534,15 @@ TEST_F(Window, ClosingStopsTheReading) {
 
 class Load : public Window {
 protected:
+    void TearDown() override {
+        SetCursorHandler(nullptr);
+        Window::TearDown();
+    }
+    //! The cursor's changes from here on (true: the hourglass).
+    std::vector<bool>& WatchCursor() {
+        SetCursorHandler([this](bool wait) { cursor_.push_back(wait); });
+        return cursor_;
+    }
     //! A window that read entries of the fixture's accounts.
     void ReadEntries(TfXMLPos& window, const std::string& accounts) {
         window.show();
@@ -524,6 +563,9 @@ protected:
         for (auto& c : protocol.creates)
             if (c.request.outcome && n-- == 0) return c.request.outcome(code);
     }
+
+private:
+    std::vector<bool> cursor_;
 };
 
 // Decreases go first, one request at a time: the next waits for the answer
@@ -570,11 +612,7 @@ TEST_F(Load, AFailedCheckSendsNothing) {
 // included; a position's refresh shows it while it runs, and puts the
 // normal cursor back even in the middle of a load.
 TEST_F(Load, TheHourglassShowsWhileTheLoadAndARefreshRun) {
-    std::vector<bool> cursor;
-    SetCursorHandler([&](bool wait) { cursor.push_back(wait); });
-    struct Reset {
-        ~Reset() { SetCursorHandler(nullptr); }
-    } reset;
+    std::vector<bool>& cursor = WatchCursor();
     TfXMLPos window;
     ReadEntries(window, Account("ST1", {{"KZT", "10"}, {"BOND1", "200"}}));
     QSignalSpy done(&window, &TfXMLPos::LoadDone);
@@ -592,6 +630,50 @@ TEST_F(Load, TheHourglassShowsWhileTheLoadAndARefreshRun) {
     window.bbLoadClick();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+}
+
+// A check that raises (no trade-account list) puts the normal cursor back
+// before its failure is shown; the failure goes to the application's
+// display, nothing is sent and the status is left as it was.
+TEST_F(Load, ACheckThatRaisesRestoresTheCursorAndIsShown) {
+    std::vector<bool>& cursor = WatchCursor();
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"BOND2", "4"}}));
+    ASSERT_TRUE(Button(window, "bbLoad")->isEnabled());
+    const QString status = window.StatusText();
+    FreeRoot(19);
+    std::vector<bool> atTheBox;
+    boxes.whileOpen = [&] { atTheBox = cursor; };
+    window.bbLoadClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Wrong this in TItemGroup::GetCount()");
+    EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle);
+    EXPECT_EQ(atTheBox, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(window.Loading());
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(protocol.creates.empty());
+    EXPECT_EQ(window.StatusText(), status);
+}
+
+// A failure while a row is sent ends the load there: no later row goes
+// out, the window is ready for another load, and the failure goes to the
+// application's display.
+TEST_F(Load, AFailureWhileARowIsSentEndsTheLoadAndIsShown) {
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"KZT", "10"}, {"BOND1", "200"}}));
+    protocol.onChange = [](const auto&) { throw Exception("no room for the letter"); };
+    QSignalSpy done(&window, &TfXMLPos::LoadDone);
+    window.bbLoadClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "no room for the letter");
+    EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle);
+    EXPECT_FALSE(window.Loading());
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(Button(window, "bbLoad")->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(protocol.changes.size(), 1u);
+    EXPECT_TRUE(protocol.creates.empty());
 }
 
 // "Отмена" stops a load after the row under way, whose late answer changes

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QRegularExpression>
 #include <QPdfWriter>
@@ -33,6 +36,14 @@
 namespace {
 
 using namespace dealreport;
+
+// A deal report window that is up (the tests show one at a time).
+TFormDealSign* ShownForm() {
+    TFormDealSign* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormDealSign*>(w); f && f->isVisible()) form = f;
+    return form;
+}
 
 std::string W(const std::string& utf8) { return FromUtf8(CodePage::Win1251, utf8); }
 
@@ -585,11 +596,9 @@ TEST(DealReportWindowManager, TheReportComesInFrontOfTheActiveMainWindow) {
     Report r;
     r.kind = Kind::Online;
     windows.ShowReport(r, "/nowhere/R7_1", "Рынок");
-    TFormDealSign* form = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TFormDealSign*>(w); f && f->isVisible()) form = f;
+    const std::unique_ptr<TFormDealSign> owned(ShownForm());
+    TFormDealSign* form = owned.get();
     ASSERT_NE(form, nullptr);
-    const std::unique_ptr<TFormDealSign> owned(form);
     EXPECT_TRUE(QTest::qWaitForWindowActive(form, testenv::kWindowManagerWait));
     std::vector<WId> stacking;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -643,6 +652,51 @@ TEST(DealReportWindows, AFormThatShowedNoConfirmerPrintsLaterConfirmersWithoutTh
     ASSERT_TRUE(other);
     EXPECT_TRUE(captioned(other)) << "another form keeps its caption";
     for (TFormDealSign* form : seen) delete form;
+}
+
+// Printing makes the report's pass again once the printer is chosen, and
+// prints the bands of that pass; a cancelled choice makes none.
+TEST(DealReportWindows, APrintMakesThePrintPassAgain) {
+    TDealReportWindows windows([](const std::string&) { return SignatureStatus::Valid; });
+    Report r;
+    r.kind = Kind::Repo;
+    r.bands = {{Band::Participant, {"ПЕРВЫЙ"}}};
+    int passes = 0;
+    r.printAgain = [&passes] {
+        ++passes;
+        return std::vector<Band>{{Band::Participant, {"ВТОРОЙ"}}};
+    };
+    windows.ShowReport(r, "/nowhere/R7_1_repo", "Рынок репо");
+    const std::unique_ptr<TFormDealSign> owned(ShownForm());
+    TFormDealSign* form = owned.get();
+    ASSERT_NE(form, nullptr);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    testenv::TempDir dir("printagain");
+    const std::string pdf = dir.path() + "printed.pdf";
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(QString::fromStdString(pdf));
+    // Answers the printer's dialog once it is up.
+    const auto answerThePrinter = [&](bool accept) {
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog != form) {
+                answer.stop();
+                if (accept) dialog->accept(); else dialog->reject();
+            }
+        });
+        answer.start();
+        form->findChild<QPushButton*>("Print")->click();
+    };
+    answerThePrinter(false);
+    EXPECT_EQ(passes, 0);
+    answerThePrinter(true);
+    EXPECT_EQ(passes, 1);
+    ASSERT_EQ(form->Report().bands.size(), 1u);
+    EXPECT_EQ(form->Report().bands[0].cells[0], "ВТОРОЙ");
+    const QString printed = pdftools::PageText(pdf, 1);
+    EXPECT_TRUE(printed.contains("ВТОРОЙ")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("ПЕРВЫЙ"));
 }
 
 TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithoutTheirTitlesAndTheSignatureEndsThem) {

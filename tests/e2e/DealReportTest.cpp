@@ -316,18 +316,39 @@ TEST_F(RepoDealReport, TheRepoReportTakesTheTerminalsDealAndChecksInvalidOnceCha
 // loaded): its row comes from the document alone, and a box says the deal
 // was not found each time the deal is looked up: its row loaded once
 // before the preview, then in the print pass loaded and asked for its
-// counterparty.
-TEST_F(RepoDealReport, ADealTheTerminalDoesNotHoldShowsItsBox) {
+// counterparty. Every later print is a pass of its own: it looks the deal
+// up again, with its boxes, and takes the deal once the terminal holds it.
+TEST_F(RepoDealReport, EveryPrintPassLooksTheDealUpAgain) {
     const std::int32_t market = static_cast<std::int32_t>(keys.at("repoMkt"));
     reports_->Send(market, true, {{DealGroup("bondRepo"), 301}});
     ASSERT_TRUE(RunUntil([&] { return !windows_.shown.empty(); }));
     const dealreport::Report& r = windows_.shown.back().report;
-    EXPECT_EQ(DealCells(r).size(), 17u) << "the row is shown all the same";
-    ASSERT_EQ(boxes.shown.size(), 3u);
-    for (const auto& box : boxes.shown) {
-        EXPECT_EQ(box.text, "NULL in getReportTRepoDeal");
-        EXPECT_EQ(box.caption, Str(736)) << "no caption of its own";
-    }
+    const std::vector<std::string> cells = DealCells(r);
+    ASSERT_EQ(cells.size(), 17u) << "the row is shown all the same";
+    EXPECT_EQ(cells[4], "-");
+    const auto expectBoxes = [&](std::size_t n) {
+        ASSERT_EQ(boxes.shown.size(), n);
+        for (const auto& box : boxes.shown) {
+            EXPECT_EQ(box.text, "NULL in getReportTRepoDeal");
+            EXPECT_EQ(box.caption, Str(736)) << "no caption of its own";
+        }
+    };
+    expectBoxes(3);
+
+    ASSERT_TRUE(r.printAgain);
+    dealreport::Report again = r;
+    again.bands = r.printAgain();
+    expectBoxes(5);
+    EXPECT_EQ(DealCells(again), cells);
+
+    boxes.shown.clear();
+    ASSERT_TRUE(LoadDeals("bondRepo"));
+    again.bands = r.printAgain();
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::vector<std::string> held = DealCells(again);
+    ASSERT_EQ(held.size(), 17u);
+    EXPECT_EQ(held[4], "BETA") << "the counterparty firm of the deal now held";
+    EXPECT_EQ(held[10], "-5 278.00") << "an opening repo sold: the closing volume";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // login and user kind, the command line, the exit check and the commands
 // that decide something themselves.
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QToolButton>
 
+#include "core/ApplicationTitle.h"
 #include "core/Common.h"
 #include "core/WndInfo.h"
 #include "market/Users.h"
@@ -731,8 +733,8 @@ TEST_F(EmergencyStop, AnswersOtherThanYesSendNothing) {
 
 // The exception boundary around every event: what the main window's own
 // events raise of the program's family goes to the connection's guard; the
-// rest, and whatever its MDI children and dialogs raise, takes the
-// application's way (logged, the program's own shown).
+// rest, and whatever its MDI children and dialogs raise, reaches the
+// application's display, which shows the exception's text, and work goes on.
 struct GuardCase {
     const char* receiver;
     bool mainWindows;  //!< the receiver is the main window's own
@@ -781,15 +783,26 @@ TEST_P(ExceptionBoundary, TakesTheMainWindowsOwnEventsToTheConnectionsGuard) {
 
     EXPECT_FALSE(Deliver(receiver, [] { throw Exception("bad letter"); }));
     EXPECT_EQ(engine.calls, own ? std::vector<std::string>{"guard: bad letter"} : std::vector<std::string>{});
-    EXPECT_TRUE(boxes.shown.empty());
+    if (own) {
+        EXPECT_TRUE(boxes.shown.empty());
+    } else {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "bad letter");
+        EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle);
+    }
     engine.calls.clear();
+    boxes.shown.clear();
 
-    // Exceptions of no family of the program never reach the guard.
+    // Exceptions of no family of the program never reach the guard: the
+    // application's display shows them, wherever they were raised.
     sysLog.lines.clear();
     EXPECT_FALSE(Deliver(receiver, [] { throw std::runtime_error("out of range"); }));
     EXPECT_TRUE(engine.calls.empty());
     EXPECT_EQ(sysLog.lines, std::vector<std::string>{"out of range"});
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "out of range");
+    EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle);
+    EXPECT_EQ(boxes.shown[0].flags, static_cast<unsigned>(MB_ICONERROR));
     delete dialog;
 }
 
@@ -804,19 +817,29 @@ INSTANTIATE_TEST_SUITE_P(Receivers, ExceptionBoundary,
                              return name;
                          });
 
-TEST(ExceptionBoundaryWithoutWindow, LogsEveryExceptionAndShowsTheProgramsOwn) {
+TEST(ExceptionBoundaryWithoutWindow, ShowsTheTextOfEveryExceptionAndGoesOn) {
     testenv::FakeMessageBoxes boxes;
     testenv::FakeSystemLog log;
     QObject receiver;
     EXPECT_TRUE(DeliverGuarded(&receiver, [] { return true; }, {}));
     EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw SignException("bad signature"); }, {}));
-    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw Exception("no such row"); }, {}));
+    EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw std::out_of_range("vector"); }, {}));
+    ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown[0].text, "bad signature");
     EXPECT_EQ(boxes.shown[0].caption, "SignException");
+    EXPECT_EQ(boxes.shown[1].text, "no such row");
+    EXPECT_EQ(boxes.shown[1].caption, ApplicationTitle);
+    EXPECT_EQ(boxes.shown[2].text, "vector");
+    EXPECT_EQ(boxes.shown[2].caption, ApplicationTitle);
+    // What carries no text is logged only.
     EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw 7; }, {}));
+    EXPECT_EQ(boxes.shown.size(), 3u);
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.front(), "SignException: bad signature");
     EXPECT_EQ(log.lines.back(), "Unknown exception");
+    // Work goes on: the next event is delivered.
+    EXPECT_TRUE(DeliverGuarded(&receiver, [] { return true; }, {}));
 }
 
 }  // namespace
