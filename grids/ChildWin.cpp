@@ -75,8 +75,9 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     BuildWidgets();
     model_->SetFonts(font());
     model_->SetRowNumbers([this](const TItem* item) {
-        const int row = model_->RowOf(item);
-        if (favourites_ || FilteredView()) return row + 1;
+        // Each item shows its place in the window's list, also where a
+        // filter leaves gaps; a sheet numbers its own instruments.
+        if (favourites_) return model_->RowOf(item) + 1;
         return IndexOf(item) + 1;
     });
     model_->Context() = CellContext();
@@ -183,8 +184,6 @@ void TMDIChild::BuildWidgets() {
     // it on its rows, never on an edit of a panel it keeps hidden.
     setFocusProxy(grid_);
     grid_->setModel(model_);
-    // The deals window's report commands take the deals the user selects.
-    if (wndType_ == wtDeals) grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     column->addWidget(grid_, 1);
@@ -523,35 +522,6 @@ void TMDIChild::MakeCurrent(int row) {
     UpdateCurInstr();
 }
 
-std::vector<uint32_t> TMDIChild::SelectedIds() const {
-    std::vector<uint32_t> ids;
-    if (grid_->selectionMode() == QAbstractItemView::NoSelection) return ids;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
-        if (model_->LiveItem(index.row())) ids.push_back(model_->IdOfRow(index.row()));
-    return ids;
-}
-
-void TMDIChild::SelectIds(const std::vector<uint32_t>& ids) {
-    if (ids.empty()) return;
-    QItemSelection selection;
-    for (uint32_t id : ids)
-        if (const int row = model_->RowOfId(id); row >= 0)
-            selection.select(model_->index(row, 0), model_->index(row, std::max(0, model_->columnCount() - 1)));
-    grid_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-std::vector<TItem*> TMDIChild::SelectedItems() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedRows()) rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    std::vector<TItem*> items;
-    for (const int row : rows)
-        if (TItem* item = model_->LiveItem(row)) items.push_back(item);
-    if (items.empty())
-        if (TItem* current = CurrentItem()) items.push_back(current);
-    return items;
-}
-
 void TMDIChild::UpdateCurInstr(bool force) {
     if (!host_.IsActiveChild(this)) return;
     TItem* current = CurrentItem();
@@ -710,9 +680,7 @@ void TMDIChild::FillGrid(int mode) {
     paint_.gradationOff = host_.GradationOff();
     if (favourites_ && sheet_ == NoSheet && tabPanel_->count() > 0)
         sheet_ = tabPanel_->tabText(std::max(0, tabPanel_->currentIndex())).toStdString();
-    const uint32_t currentId = model_->LiveItem(CurrentRow()) ? model_->IdOfRow(CurrentRow()) : 0;
     const int remembered = selectedRow_;
-    const std::vector<uint32_t> selected = SelectedIds();
     std::vector<TItem*> rows = BuildPage();
     if (pageIndex_ > 0 && pageCount_ == 1) {
         // One page left: the paging panel goes, and with it every way back
@@ -735,14 +703,12 @@ void TMDIChild::FillGrid(int mode) {
         WriteLayout();
     }
     if (sortColumn_ >= 0) model_->sort(sortColumn_, sortOrder_);
-    // The row asked of the window while its rows were gone, else the item
-    // that was current.
+    // The row asked of the window while its rows were gone, else the row
+    // selected last, whichever item the fill put there.
     const int asked = askedRow_;
-    int row = asked < 0 && currentId ? model_->RowOfId(currentId) : -1;
-    if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
+    int row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
     if (asked >= 0) row = std::min(asked, std::max(0, model_->rowCount() - 1));
     SetCurrentRow(row);
-    SelectIds(selected);
     UpdateCaption();
     refillCostMs_ = cost.elapsed();
     sinceRefill_.restart();
@@ -816,10 +782,34 @@ void TMDIChild::ItemAdded(TItem* item) {
             break;
         default: break;
     }
+    const int current = CurrentRow();
     InsertItem(item);
+    KeepCurrentAcrossInsert(current);
     if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
     CurrentAfterInsert(item);
     UpdateCurInstr();
+}
+
+bool TMDIChild::InsertKeepsCurrentItem() const {
+    if (sortColumn_ >= 0) return true;
+    switch (wndType_) {
+        case wtCashAccounts:
+        case wtTrdAccounts:
+        case wtDeals:
+        case wtOrders:
+        case wtRepoInfo:
+        case wtMMQuots: return true;
+        default: return false;
+    }
+}
+
+void TMDIChild::KeepCurrentAcrossInsert(int before) {
+    const int now = CurrentRow();
+    if (now < 0 || now == before) return;
+    if (InsertKeepsCurrentItem())
+        selectedRow_ = now;  // the row went down with its item
+    else if (before >= 0 && before < model_->rowCount())
+        MakeCurrent(before);  // the cursor stays on its row, whichever item is there now
 }
 
 void TMDIChild::CurrentAfterInsert(const TItem* item) {

@@ -127,15 +127,10 @@ public:
     //! The item's window position, -1 when absent.
     int IndexOf(const TItem* item) const;
     int FilteredCount() const { return filteredCount_; }
-    //! The row made current (also by clicks); the rows the user selected
-    //! stay selected. Asked of a window that has no rows (its table made
-    //! again), the row is the current one as the rows come in the same turn
-    //! of the event loop, and at the next fill.
+    //! The row made current (also by clicks). Asked of a window that has
+    //! no rows (its table made again), the row is the current one as the
+    //! rows come in the same turn of the event loop, and at the next fill.
     void SetCurrentRow(int row) override;
-    //! The items of the rows the user selected, top to bottom; without a
-    //! selection, the current row's. The deals window's rows may be
-    //! selected; in every other window the current row is the selection.
-    std::vector<TItem*> SelectedItems() const;
     //! The grid's current row, -1 when there is none.
     int CurrentRow() const;
     //! Passes the current row's instrument to the main window when it is
@@ -291,10 +286,12 @@ private:
     void NamesSliceRun();
     std::string InstrumentNames(const std::string& extCode) const;
     void MakeCurrent(int row);
-    //! The numbers of the selected rows' items, and the rows of such numbers
-    //! selected again (a fill lets every row go).
-    std::vector<uint32_t> SelectedIds() const;
-    void SelectIds(const std::vector<uint32_t>& ids);
+    //! An insert at or above the current row leaves the cursor on its row,
+    //! but in a window sorted by the user and in the windows of accounts,
+    //! deals, orders, repo obligations and market makers' quotes, whose
+    //! current item goes down with its row.
+    bool InsertKeepsCurrentItem() const;
+    void KeepCurrentAcrossInsert(int before);
     void ContextMenuAt(const QPoint& pos);
     void HeaderMenuAt(const QPoint& pos);
     bool HandleKey(QKeyEvent* event);

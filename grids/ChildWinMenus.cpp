@@ -336,19 +336,16 @@ void TMDIChild::DealReport(bool all) {
     if (!all) {
         request.deals.push_back(DealReportEntry(*deal));
     } else {
-        // The deals the user selected, in the order the window shows them.
-        std::vector<std::pair<uint32_t, uint32_t>> chosen;
-        for (const TItem* d : SelectedItems()) chosen.emplace_back(d->GID, d->ObjID);
-        if (chosen.size() > size_t(kReportDeals)) {
+        if (ItemCount() > kReportDeals) {
             const QPointer<TMDIChild> self(this);
             MsgBox("Максимальное количество сделок в отчете - 200", "Внимание", MB_OK | MB_ICONINFORMATION);
             if (!self) return;
-            chosen.resize(kReportDeals);
         }
-        // The question's loop may have let deals go: each is looked up again.
-        for (const auto& [gid, id] : chosen) {
-            TItemGroup* g = FindGroup(gid);
-            const TItem* d = g ? g->FindById(id) : nullptr;
+        // The window's first items in its order, read after the box: its
+        // loop may have let deals go.
+        const int count = std::min(ItemCount(), kReportDeals);
+        for (int i = 0; i < count; ++i) {
+            const TItem* d = ItemAt(i);
             if (d && ReportedWith(*d, request)) request.deals.push_back(DealReportEntry(*d));
         }
     }
@@ -439,11 +436,6 @@ void TMDIChild::ContextMenuAt(const QPoint& pos) {
     if (!index.isValid()) return;
     clickedCol_ = index.column();
     if (!model_->LiveItem(index.row()) && model_->RowCountOfItems() != 0) return;
-    // A click on a selected row keeps the selection (its menu acts on it);
-    // on another row it selects that row alone, as a left click does.
-    QItemSelectionModel* selection = grid_->selectionModel();
-    if (grid_->selectionMode() != QAbstractItemView::NoSelection && !selection->isRowSelected(index.row(), {}))
-        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     SetCurrentRow(index.row());
     QPoint at = grid_->viewport()->mapToGlobal(pos);
     if (favourites_) at.ry() += 26;

@@ -47,8 +47,9 @@ void TExportJob::Start() {
                          [](const TColInfo& a, const TColInfo& b) { return a.Index < b.Index; });
         for (const TColInfo& c : columns_) text_.titles.push_back(TitleOf(c.ColId));
         ids_ = w.ItemIds();
-    } else if (wndType_ == wtPosAccounts) {
-        // Position accounts: every item, with the cells as the window shows them.
+    } else if (wndType_ == wtPosAccounts && filter_ == efSpreadsheet) {
+        // Position accounts to a spreadsheet: every item, with the cells as
+        // the window shows them. Their web page is the grid, as elsewhere.
         scratch_ = true;
         columns_ = w.GetColList();
         ctx_ = w.Model()->Context();

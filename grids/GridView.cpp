@@ -127,11 +127,6 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             painter->fillRect(option.rect, gradient);
         }
         textColour = ToQColor(c.text, option.palette);
-    } else if (option.state & QStyle::State_Selected) {
-        // A row the user selected (where rows may be): the view has laid the
-        // style's selection under it; the text reads on it as the style's.
-        textColour = option.palette.color(QPalette::HighlightedText);
-        filled = true;
     } else if (!state_.highlight.isEmpty() &&
                look.text.contains(state_.highlight, state_.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
         painter->fillRect(option.rect, QColor(255, 255, 160));

@@ -328,7 +328,6 @@ void TOrderDlg::WireExpiry() {
                 if (auto* n = findChild<TNumberEdit*>(to)) n->setFocus();
         });
         connect(edit, &QLineEdit::textChanged, this, [this] { Handle([this] { model_->ShowExpiry(); }); });
-        edit->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
     }
 }
 

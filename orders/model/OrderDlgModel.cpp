@@ -256,14 +256,19 @@ void TOrderDlgModel::TakeOrderKind(const TOrderCall& call) {
 
 int TOrderDlgModel::ExecForm() {
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
-    // A view keeps its colour and shows no OK: nothing is sent from it.
-    if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
-    Enable("Panel1", true);
     ApplyView();
-    if (!show_ || !view_) return 1;
-    activateFocus_ = !std::exchange(failureFocus_, false);
-    const TFlagScope up(formUp_);
-    return view_->Exec();
+    int result = 1;
+    if (show_ && view_) {
+        activateFocus_ = !std::exchange(failureFocus_, false);
+        const TFlagScope up(formUp_);
+        result = view_->Exec();
+    }
+    // Whatever the mode, the form takes a new order's looks once it has
+    // closed: shown again after a failed check, it shows them.
+    state_["form"].background = entrycolors::ButtonFace;
+    Enable("Panel1", true);
+    Show("Button1", true);
+    return result;
 }
 
 std::optional<int> TOrderDlgModel::AfterOk(int result) {
@@ -909,9 +914,14 @@ void TOrderDlgModel::OnePriceOnlyClick() {
 double TOrderDlgModel::UnitVolume(double x) const {
     const TInstrument* instrument = Instrument();
     if (!instrument) return 0;
-    double factor = instrument->koeff0 == 0 ? instrument->Kurs : instrument->Kurs / instrument->koeff0;
-    const TGroup* group = instrument->GetGroup();
-    if (factor < 1 && group && group->IndexLess1) factor = 1;
+    // The group's floor of 1 is for the quotient; without a divisor the
+    // rate is taken as it is.
+    double factor = instrument->Kurs;
+    if (instrument->koeff0 != 0) {
+        factor = instrument->Kurs / instrument->koeff0;
+        const TGroup* group = instrument->GetGroup();
+        if (factor < 1 && group && group->IndexLess1) factor = 1;
+    }
     double n = std::trunc(instrument->Params.SwiftDiv);
     if (n == 0) n = 1;
     const double atom = instrument->Params.Atom ? instrument->Params.Atom : 1;
@@ -1020,7 +1030,7 @@ bool TOrderDlgModel::PriceKeyAllowed(char key, const std::string& text, int care
     if (key == ',') key = '.';
     const std::size_t minus = text.find('-');
     if (key == '-' && minus != std::string::npos) return false;
-    if (minus != std::string::npos && caret <= static_cast<int>(minus) && !selection) return false;
+    if (minus != std::string::npos && caret <= static_cast<int>(minus)) return false;
     if (key == '.' || key == '-') return key != '.' || text.find('.') == std::string::npos;
     if (key < '0' || key > '9') return false;
     const std::size_t point = text.find('.');
@@ -1054,15 +1064,21 @@ std::optional<TCheckFailure> TOrderDlgModel::PriceExit() {
     return entryedits::PriceExit(c_.bound.Price, Instrument(), true, mode_ == 0);
 }
 
+std::string TOrderDlgModel::VolumeName(const ITextCtl* edit) const {
+    return edit == c_.bound.Hidden ? "Hidden" : edit == c_.restVolume ? "restVolume" : "Volume";
+}
+
 void TOrderDlgModel::VolumeEnter(ITextCtl* edit) {
-    if (const std::optional<std::int64_t> q = WholeOf(edit)) Set(edit, PlainInt(*q, true));
+    if (const std::optional<std::int64_t> q = WholeOf(edit))
+        Set(edit, PlainInt(*q, true));
+    else if (view_)
+        view_->Focus(VolumeName(edit), true);  // what is no quantity is there to be typed over
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::VolumeExit(ITextCtl* edit, int messageId) {
     const std::optional<std::int64_t> q = WholeOf(edit);
-    const std::string name = edit == c_.bound.Hidden ? "Hidden" : edit == c_.restVolume ? "restVolume" : "Volume";
-    if (!q) return TCheckFailure{Str(messageId), mode_ == 0 ? name : "", true};
-    Set(edit, q == 0 && Empty(edit) ? std::string() : UIntToSpacedText(static_cast<std::uint32_t>(*q)));
+    if (!q) return TCheckFailure{Str(messageId), mode_ == 0 ? VolumeName(edit) : "", true};
+    Set(edit, UIntToSpacedText(static_cast<std::uint32_t>(*q)));
     return std::nullopt;
 }
 
@@ -1216,9 +1232,11 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckDirection(const std::string& f
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryMonth(const std::string&) {
-    // A month is a whole date, as typed (a two-digit year is none yet).
-    if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
+    // A month is a whole date, as typed (a two-digit year is none yet);
+    // February is the trading date's.
+    if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))
         return Failure(Str(766), "");
+    if (!Empty(c_.bound.Month)) PlainDateBlanks();
     return std::nullopt;
 }
 
@@ -1296,11 +1314,19 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (!dates || Empty(c_.bound.Day)) return std::nullopt;
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return Failure(Str(766), "");
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Failure(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return Failure(Str(766), "");
-    Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
-    Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
+    PlainDateBlanks();
     return std::nullopt;
+}
+
+void TOrderDlgModel::PlainDateBlanks() {
+    // The order reads its date's edits as bare integers: a blank around a
+    // number would make it fail there. Such an edit shows its plain number;
+    // the others keep what was typed.
+    for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year})
+        if (Text(edit).find(' ') != std::string::npos)
+            if (const std::optional<std::int64_t> v = WholeOf(edit)) Set(edit, std::to_string(*v));
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& field) {

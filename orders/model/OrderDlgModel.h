@@ -318,6 +318,9 @@ private:
     //! real volumes that follow.
     void MarketShare(double volume);
     double UnitVolume(double price) const;
+    //! The name of a quantity edit (the order's, the hidden or the rest).
+    std::string VolumeName(const ITextCtl* edit) const;
+    void PlainDateBlanks();
     int ConfirmOrder();
     //! Steps after the checks: rewrites, the send or the file, the record.
     Sent Send(int result);

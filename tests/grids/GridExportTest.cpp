@@ -187,6 +187,13 @@ TEST_F(GridExport, PositionAccountsGoAsTheWindowShowsEveryAccount) {
     const std::string bytes = ReadFile(file);
     EXPECT_NE(bytes.find("A1001"), std::string::npos) << "every account, not the page";
     EXPECT_EQ(bytes.find("class=\"c2\""), std::string::npos) << "no row numbers";
+    // The web page is the grid as shown: its page, with the row numbers.
+    const std::string page = dir.path() + "accounts.htm";
+    ASSERT_TRUE(Export(*w, page, efWebPage));
+    const std::string web = ReadFile(page);
+    EXPECT_EQ(web, WebPageBytes(w->GridTable()));
+    EXPECT_NE(web.find("A1000"), std::string::npos);
+    EXPECT_EQ(web.find("A1001"), std::string::npos) << "the page alone";
 }
 
 // An operator's screen shows other firms' accounts as "-": the text form

@@ -93,7 +93,18 @@ struct FilterCase {
     //! What the server sends while the window is open.
     std::function<void(Filters&)> then;
     std::vector<uint32_t> afterwards;
+    //! The numbers the rows show afterwards: each item's place in the
+    //! window's whole list.
+    std::vector<int> numbers;
 };
+
+std::vector<int> RowNumbers(const TMDIChild& w) {
+    std::vector<int> numbers;
+    const TGridModel* model = w.Model();
+    for (int row = 0; row < model->RowCountOfItems(); ++row)
+        numbers.push_back(model->headerData(row, Qt::Vertical, Qt::DisplayRole).toInt());
+    return numbers;
+}
 
 class FilterTable : public Filters, public ::testing::WithParamInterface<FilterCase> {};
 
@@ -105,7 +116,9 @@ TEST_P(FilterTable, RowsOfNoticesAreTheRowsOfAFill) {
     c.then(*this);
     Settle(w.get());
     EXPECT_EQ(RowIds(*w), c.afterwards);
+    EXPECT_EQ(RowNumbers(*w), c.numbers);
     EXPECT_EQ(Refilled(*w), c.afterwards) << "a fill shows the same rows";
+    EXPECT_EQ(RowNumbers(*w), c.numbers) << "numbered as before the fill";
 }
 
 std::unique_ptr<TMDIChild> DealsOnTab(Filters& t, int tab) {
@@ -145,20 +158,22 @@ void MoreUsers(Filters& t) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, FilterTable,
     ::testing::Values(
-        FilterCase{"DealsOnTheT0Tab", [](Filters& t) { return DealsOnTab(t, 1); }, {100, 102}, MoreDeals, {106, 100, 105}},
-        FilterCase{"DealsOnTheT2Tab", [](Filters& t) { return DealsOnTab(t, 2); }, {101, 103}, MoreDeals, {104, 107, 103}},
+        FilterCase{"DealsOnTheT0Tab", [](Filters& t) { return DealsOnTab(t, 1); }, {100, 102}, MoreDeals, {106, 100, 105}, {1, 3, 4}},
+        FilterCase{"DealsOnTheT2Tab", [](Filters& t) { return DealsOnTab(t, 2); }, {101, 103}, MoreDeals, {104, 107, 103}, {2, 5, 6}},
         FilterCase{"DealsOnTheAllTab",
                    [](Filters& t) { return DealsOnTab(t, 0); },
                    {100, 101, 102, 103},
                    MoreDeals,
-                   {106, 104, 100, 105, 107, 103}},
-        FilterCase{"UsersOfOneFirm", [](Filters& t) { return UsersOfFirm(t, 1030); }, {1, 4}, MoreUsers, {5, 1, 7}},
-        FilterCase{"UsersOfAnotherFirm", [](Filters& t) { return UsersOfFirm(t, 2040); }, {2}, MoreUsers, {6, 2}},
+                   {106, 104, 100, 105, 107, 103},
+                   {1, 2, 3, 4, 5, 6}},
+        FilterCase{"UsersOfOneFirm", [](Filters& t) { return UsersOfFirm(t, 1030); }, {1, 4}, MoreUsers, {5, 1, 7}, {2, 3, 5}},
+        FilterCase{"UsersOfAnotherFirm", [](Filters& t) { return UsersOfFirm(t, 2040); }, {2}, MoreUsers, {6, 2}, {1, 4}},
         FilterCase{"UsersOfEveryFirm",
                    [](Filters& t) { return UsersOfFirm(t, 0); },
                    {1, 2, 4, 3},
                    MoreUsers,
-                   {6, 5, 1, 2, 7, 3}},
+                   {6, 5, 1, 2, 7, 3},
+                   {1, 2, 3, 4, 5, 6}},
         FilterCase{"FirmsOfOneOrganisation",
                    [](Filters& t) {
                        t.Firm(1, 10, 50);
@@ -173,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                        t.Delete(*t.firms, 2);
                        t.Firm(6, 40, 60);
                    },
-                   {4, 6}},
+                   {4, 6},
+                   {1, 5}},
         FilterCase{"FavouritesOfTheShownSheet",
                    [](Filters& t) {
                        TItemGroup* instruments = t.MakeGroup(200, wtInstruments);
@@ -193,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](GridItem& i) { i.SetFavouriteFlag(true); });
                        t.Delete(*instruments, 21);
                    },
-                   {23, 25}}),
+                   {23, 25},
+                   {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The deals window counts its pages over every deal, whichever tab is shown;

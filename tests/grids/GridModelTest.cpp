@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -120,21 +121,63 @@ TEST_F(GridRows, RandomNoticesKeepEveryPageExact) {
     }
 }
 
-TEST_F(GridRows, AnInsertAboveKeepsTheCurrentItem) {
-    TItemGroup* instruments = MakeGroup(100, wtInstruments);
-    for (uint32_t id = 1; id <= 10; ++id) Add(*instruments, id, int(id) * 10);
-    auto w = Open(wtInstruments, instruments);
-    w->SetCurrentRow(5);
-    const uint32_t current = w->CurrentItem()->ObjID;
-    EXPECT_EQ(host.curInstrId, current);
-    Add(*instruments, 50, 5);
-    Add(*instruments, 51, 15);
-    EXPECT_EQ(w->CurrentItem()->ObjID, current);
-    EXPECT_EQ(host.curInstrId, current) << "the buy and sell keys act on the same instrument";
-    w->Refill();
-    Settle(w.get());
-    EXPECT_EQ(w->CurrentItem()->ObjID, current) << "a refill finds the item again";
-    EXPECT_EQ(w->CurrentRow(), 7);
+// Rows inserted above the cursor: most windows leave the cursor on its row,
+// now another item's; a window sorted by the user, and the windows of trade
+// accounts, deals, orders, repo obligations and market makers' quotes keep
+// the item that was current. A refill leaves the cursor on the row selected
+// last.
+TEST_F(GridRows, AnInsertAboveKeepsTheCurrentRowOrItsItemByWindowType) {
+    struct Case {
+        const char* name;
+        int wndType;
+        bool sorted;
+        int row;          // the current row after the inserts
+        uint32_t item;    // and its item
+    };
+    const Case cases[] = {
+        {"InstrumentsKeepTheRow", wtInstruments, false, 5, 4},
+        {"FirmsKeepTheRow", wtFirms, false, 5, 4},
+        {"InstrumentsSortedByTheUserKeepTheItem", wtInstruments, true, 7, 6},
+        {"OrdersKeepTheItem", wtOrders, false, 7, 6},
+        {"DealsKeepTheItem", wtDeals, false, 7, 6},
+        {"TradeAccountsKeepTheItem", wtTrdAccounts, false, 7, 6},
+    };
+    uint32_t gid = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TItemGroup* group = nullptr;
+        if (c.wndType == wtDeals) {
+            group = MakeMarketChain(gid, gid).deals;
+            gid += 10;
+        } else {
+            group = MakeGroup(gid++, c.wndType);
+        }
+        const auto named = [](int key) {
+            char text[8];
+            std::snprintf(text, sizeof text, "n%03d", key);
+            return std::string(text);
+        };
+        for (uint32_t id = 1; id <= 10; ++id) Add(*group, id, int(id) * 10, named(int(id) * 10));
+        auto w = Open(c.wndType, group);
+        if (c.sorted) w->SortByColumn(ColIndexOf(w->Model()->Columns(), 2));
+        w->SetCurrentRow(5);
+        ASSERT_EQ(w->CurrentItem()->ObjID, 6u);
+        Add(*group, 50, 5, named(5));
+        Add(*group, 51, 15, named(15));
+        Settle(w.get());
+        ASSERT_EQ(RowIds(*w).size(), 12u);
+        EXPECT_EQ(w->CurrentRow(), c.row);
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.item);
+        if (c.wndType == wtInstruments) {
+            EXPECT_EQ(host.curInstrId, c.item) << "the buy and sell keys act on the row's";
+        }
+        w->Refill();
+        Settle(w.get());
+        EXPECT_EQ(w->CurrentRow(), c.row) << "a refill";
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.item) << "a refill";
+        w.reset();
+        DropGroup(group);
+    }
 }
 
 // A row removed at or above the current row moves the current row up by

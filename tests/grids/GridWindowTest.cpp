@@ -1137,62 +1137,65 @@ TEST_F(GridWindow, TheAccountCommandAsksForTheItemsDataAndUnmasksIt) {
     EXPECT_FALSE(w->MenuState().entries[mpOther20].visible);
 }
 
-TEST_F(GridWindow, TheWindowsDealReportWarnsAboveTwoHundred) {
-    const gridtest::TMarketChain chain = MakeMarketChain(400, 1);
-    TItemGroup* deals = chain.deals;
-    for (uint32_t id = 10; id < 260; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
-    auto w = Open(wtDeals, deals);
-    w->SetCurrentRow(0);
-    w->Grid()->selectAll();
-    w->RunEntry(MenuPosOfCommand(4));
-    ASSERT_EQ(host.reports.size(), 1u);
-    EXPECT_EQ(boxes.shown.back().text, "Максимальное количество сделок в отчете - 200");
-    EXPECT_EQ(boxes.shown.back().caption, "Внимание");
-    ASSERT_EQ(host.reports[0].deals.size(), 200u);
-    EXPECT_EQ(host.reports[0].deals.front().number, 10u);
-    EXPECT_EQ(host.reports[0].deals.back().number, 209u);
-    EXPECT_EQ(host.reports[0].marketId, 1u);
-    w->RunEntry(MenuPosOfCommand(3));
-    ASSERT_EQ(host.reports.size(), 2u);
-    ASSERT_EQ(host.reports[1].deals.size(), 1u);
-    EXPECT_EQ(host.reports[1].deals[0].gid, 403u);
-}
-
-// The report of the deals is of those the user selects in the window: with
-// the mouse, Ctrl adding rows; a refill and a right click on a selected row
-// keep them; a right click on another row selects it alone; without a
-// selection of its own the current deal is the one.
-TEST_F(GridWindow, TheWindowsDealReportTakesTheSelectedDeals) {
-    const gridtest::TMarketChain chain = MakeMarketChain(400, 1);
-    TItemGroup* deals = chain.deals;
-    for (uint32_t id = 10; id < 20; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
-    auto w = Open(wtDeals, deals);
-    Focus(*w);
-    const auto reported = [&] {
-        std::vector<uint32_t> ids;
-        for (const TDealReportEntry& e : host.reports.back().deals) ids.push_back(e.number);
-        return ids;
+// The report of the window's deals: above 200 items in the window a box says
+// so; of the window's first 200 items (in its order), the deals of the
+// current deal's market go. A row clicked with Ctrl changes nothing of it.
+TEST_F(GridWindow, TheWindowsDealReportTakesItsFirstTwoHundredItemsOfTheCurrentMarket) {
+    struct Case {
+        const char* name;
+        uint32_t first;   // deals of the first market, numbered from 1000
+        uint32_t second;  // deals of the second market after them, from 5000
+        int current;      // the current row
+        bool box;
+        std::vector<uint32_t> reported;  // first, last and count
     };
-    w->SetCurrentRow(4);
-    w->RunEntry(MenuPosOfCommand(4));
-    EXPECT_EQ(reported(), std::vector<uint32_t>{14});
-    const auto cell = [&](int row) { return w->Grid()->visualRect(w->Model()->index(row, 0)).center(); };
-    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell(2));
-    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(7));
-    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(5));
-    EXPECT_EQ(w->CurrentItem()->ObjID, 15u);
-    w->RunEntry(MenuPosOfCommand(4));
-    const std::vector<uint32_t> chosen{12, 15, 17};
-    EXPECT_EQ(reported(), chosen);
-    w->FillGrid(TMDIChild::FillKeep);
-    w->RunEntry(MenuPosOfCommand(4));
-    EXPECT_EQ(reported(), chosen);
-    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(7)); });
-    EXPECT_EQ(reported(), chosen);
-    EXPECT_EQ(w->CurrentItem()->ObjID, 17u);
-    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(1)); });
-    EXPECT_EQ(reported(), std::vector<uint32_t>{11});
-    EXPECT_TRUE(boxes.shown.empty());
+    const Case cases[] = {
+        {"AllOfOneMarket", 250, 0, 0, true, {1000, 1199, 200}},
+        {"ExactlyTwoHundred", 200, 0, 3, false, {1000, 1199, 200}},
+        {"TheSecondMarketsWithinTheFirstTwoHundred", 150, 60, 160, true, {5000, 5049, 50}},
+        {"TheFirstMarketOfAFewDeals", 10, 5, 2, false, {1000, 1009, 10}},
+        {"TheSecondMarketOfAFewDeals", 10, 5, 12, false, {5000, 5004, 5}},
+    };
+    uint32_t gid = 400, id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t firstMarket = id, secondMarket = id + 10;
+        const gridtest::TMarketChain one = MakeMarketChain(gid, firstMarket);
+        const gridtest::TMarketChain two = MakeMarketChain(gid + 10, secondMarket);
+        gid += 20;
+        id += 20;
+        const auto withReports = [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; };
+        for (uint32_t k = 0; k < c.first; ++k) Add(*one.deals, 1000 + k, int(k), "", withReports);
+        for (uint32_t k = 0; k < c.second; ++k) Add(*two.deals, 5000 + k, int(1000 + k), "", withReports);
+        auto w = Open(wtDeals);
+        Focus(*w);
+        w->SetCurrentRow(c.current);
+        QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          w->Grid()->visualRect(w->Model()->index(c.current + 1, 0)).center());
+        w->SetCurrentRow(c.current);
+        boxes.shown.clear();
+        w->RunEntry(MenuPosOfCommand(4));
+        ASSERT_EQ(host.reports.size(), 1u);
+        const TDealReportRequest& report = host.reports[0];
+        ASSERT_FALSE(report.deals.empty());
+        EXPECT_EQ(report.deals.front().number, c.reported[0]);
+        EXPECT_EQ(report.deals.back().number, c.reported[1]);
+        EXPECT_EQ(report.deals.size(), size_t(c.reported[2]));
+        EXPECT_EQ(report.marketId, c.current < int(c.first) ? firstMarket : secondMarket);
+        ASSERT_EQ(boxes.shown.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(boxes.shown.back().text, "Максимальное количество сделок в отчете - 200");
+            EXPECT_EQ(boxes.shown.back().caption, "Внимание");
+        }
+        // The current deal's own report names that deal alone.
+        w->RunEntry(MenuPosOfCommand(3));
+        ASSERT_EQ(host.reports.size(), 2u);
+        ASSERT_EQ(host.reports[1].deals.size(), 1u);
+        EXPECT_EQ(host.reports[1].deals[0].number, w->CurrentItem()->ObjID);
+        host.reports.clear();
+        w.reset();
+        for (TItemGroup* g : {one.deals, two.deals}) DropGroup(g);
+    }
 }
 
 // The automatic repo market's deals have their reports as the others do.

@@ -43,6 +43,7 @@ struct PriceKeyCase {
     const char* text;
     int caret;
     bool allowed;
+    bool selection = false;
 };
 class PriceKeys : public EntryModel, public ::testing::WithParamInterface<PriceKeyCase> {};
 
@@ -51,14 +52,17 @@ TEST_P(PriceKeys, TakeDigitsOnePointAndTheShownDecimals) {
     const PriceKeyCase& c = GetParam();
     model.ShowModal(NewOrder(0));
     controls.Direction.SetItemIndex(0);
-    EXPECT_EQ(model.PriceKeyAllowed(c.key, c.text, c.caret, false), c.allowed) << c.key << " in " << c.text;
+    EXPECT_EQ(model.PriceKeyAllowed(c.key, c.text, c.caret, c.selection), c.allowed) << c.key << " in " << c.text;
 }
 
 // A decimal comma is the point: dropping it would turn 12,5 into 125.
+// Before a minus no key goes in, text selected or not.
 INSTANTIATE_TEST_SUITE_P(Cases, PriceKeys,
                          ::testing::Values(PriceKeyCase{',', "12", 2, true}, PriceKeyCase{',', "12.5", 4, false},
                                            PriceKeyCase{'.', "12.5", 4, false}, PriceKeyCase{'5', "12.5", 4, true},
-                                           PriceKeyCase{'5', "12.55", 5, false}, PriceKeyCase{'a', "12", 2, false}));
+                                           PriceKeyCase{'5', "12.55", 5, false}, PriceKeyCase{'a', "12", 2, false},
+                                           PriceKeyCase{'5', "-12", 0, false}, PriceKeyCase{'5', "-12", 0, false, true},
+                                           PriceKeyCase{'5', "-12", 1, true}, PriceKeyCase{'5', "-12", 1, true, true}));
 
 struct PriceEditCase {
     const char* typed;
@@ -102,6 +106,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceEdit,
                                                          "99999999999999999999", true},
                                            PriceEditCase{FourHundredNines.c_str(), FourHundredNines.c_str(),
                                                          FourHundredNines.c_str(), true}));
+
+struct QuantityEditCase {
+    const char* name;
+    bool hidden;  // the hidden quantity's edit, else the order's
+    const char* typed;
+    //! The text once the edit has the focus (selected or not), and once it
+    //! has lost it.
+    const char* entered;
+    bool selected;
+    const char* left;
+    bool refused;
+};
+class QuantityEdit : public EntryModel, public ::testing::WithParamInterface<QuantityEditCase> {};
+
+// Entering plains a quantity (0 as none) and selects a text that is none;
+// leaving groups its digits, an empty one read as 0, or refuses a text
+// that is no quantity and gives the focus back.
+TEST_P(QuantityEdit, EnteringSelectsWhatIsNoQuantityAndLeavingGroupsItsDigits) {
+    const QuantityEditCase& c = GetParam();
+    model.ShowModal(NewOrder(0));  // the script cancels at once: the form is set up
+    fakes::Edit& edit = c.hidden ? controls.Hidden : controls.Volume;
+    const std::string name = c.hidden ? "Hidden" : "Volume";
+    edit.SetText(c.typed);
+    view.focus.clear();
+    model.VolumeEnter(&edit);
+    EXPECT_EQ(edit.Text(), c.entered);
+    EXPECT_EQ(view.focus, c.selected ? std::vector<std::string>{name + " selected"} : std::vector<std::string>{});
+    const int message = c.hidden ? 775 : 774;
+    const std::optional<TCheckFailure> failure = model.VolumeExit(&edit, message);
+    EXPECT_EQ(edit.Text(), c.left);
+    ASSERT_EQ(failure.has_value(), c.refused);
+    if (failure) {
+        EXPECT_EQ(failure->text, Str(message));
+        EXPECT_EQ(failure->focus, name);
+        EXPECT_TRUE(failure->select);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuantityEdit,
+                         ::testing::Values(QuantityEditCase{"Grouped", false, "1 000", "1000", false, "1 000", false},
+                                           QuantityEditCase{"Nought", false, "0", "", false, "0", false},
+                                           QuantityEditCase{"Empty", false, "", "", false, "0", false},
+                                           QuantityEditCase{"Letters", false, "1x", "1x", true, "1x", true},
+                                           QuantityEditCase{"HiddenEmpty", true, "", "", false, "0", false},
+                                           QuantityEditCase{"HiddenWithAComma", true, "5,5", "5,5", true, "5,5", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StepCase {
     double start;
@@ -204,15 +254,25 @@ TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume)
     struct Case {
         const char* typed;
         const char* volume;
-        const char* average;
+        const char* average;  // nullptr: not looked at
         const char* limitVolume;
+        // The unit volume takes the instrument's rate over its divisor, at
+        // least 1 where the group says so; without a divisor the rate as it is.
+        double kurs = 1.0;
+        double divisor = 0;
+        int floor = 0;
     };
     const Case cases[] = {
         {"11000", "40", "275.00", "11 000.00"},  // all of it the limit order's
         {"12000", "50", "240.00", "12 000.00"},  // ten more at 100
         {"5000", "40", "275.00", "11 000.00"},   // below the limit order's: no market part
+        {"12000", "60", nullptr, nullptr, 0.5, 0, 1},  // no divisor: 0.5 as it is, 20 more
+        {"12000", "50", nullptr, nullptr, 1.0, 2, 1},  // 0.5 over the divisor, raised to 1
+        {"12000", "60", nullptr, nullptr, 1.0, 2, 0},  // 0.5 over the divisor, as it is
     };
     for (const Case& c : cases) {
+        Change(InstrumentGroup, Share, 48, {{"Kurs", c.kurs}, {"koeff0", c.divisor}});
+        Change(SectorGroup, 120, 46, {{"IndexLess1", c.floor}});
         Type([&] {
             controls.Direction.SetItemIndex(0);
             model.DirectionClick();
@@ -220,9 +280,11 @@ TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume)
             model.SetFocused("VolContr");
             controls.VolContr.SetText(c.typed);
             model.VolContrChange();
-            EXPECT_EQ(controls.Volume.Text(), c.volume) << c.typed;
-            EXPECT_EQ(controls.AverPrice.Text(), c.average) << c.typed;
-            EXPECT_EQ(controls.LRealVol.Text(), c.limitVolume) << c.typed;
+            EXPECT_EQ(controls.Volume.Text(), c.volume) << c.typed << " " << c.kurs << " " << c.divisor;
+            if (c.average) {
+                EXPECT_EQ(controls.AverPrice.Text(), c.average) << c.typed;
+                EXPECT_EQ(controls.LRealVol.Text(), c.limitVolume) << c.typed;
+            }
         }, 2);
         EXPECT_EQ(model.ShowModal(NewOrder(0)), 2);
         EXPECT_TRUE(view.steps.empty()) << "the form was shown and the calculator ran";

@@ -80,6 +80,14 @@ const auto Times = [](const char* h, const char* m) {
     };
 };
 
+const auto Date = [](const char* d, const char* m, const char* y) {
+    return [d, m, y](FakeControls& f) {
+        f.Day.SetText(d);
+        f.Month.SetText(m);
+        f.Year.SetText(y);
+    };
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Checks,
     ::testing::Values(
@@ -118,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"MinutesWithoutHours", 0, "100", "10", Times("", "30"), 767, "Hours"},
         CheckCase{"BlanksInTheTime", 0, "100", "10", Times("1 0", "30"), 767, ""},
         CheckCase{"HourOutOfRange", 0, "100", "10", Times("24", "00"), 767, ""},
-        CheckCase{"GoodTimePasses", 0, "100", "10", Times("18", "45"), -1, ""}),
+        CheckCase{"GoodTimePasses", 0, "100", "10", Times("18", "45"), -1, ""},
+        // A month's date: February is that of the twelve months from the
+        // trading date, whatever year is typed.
+        CheckCase{"LeapDayBeyondTheTradingYear", 0, "100", "10", Date("29", "2", "2028"), 766, ""},
+        CheckCase{"LeapDayOfNoLeapYear", 0, "100", "10", Date("29", "2", "2027"), 766, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A price longer than a number holds, typed key by key: the money volume
@@ -181,6 +193,15 @@ TEST_P(DateChecks, ExpiryDatesOfInstrumentsThatKeepOrders) {
     if (c.message < 0) {
         EXPECT_TRUE(texts.empty()) << texts.front();
         EXPECT_EQ(Creates().size(), 1u);
+        // The date's edits keep what was typed, but for blanks around it,
+        // which the order could not read.
+        const auto kept = [](std::string text) {
+            std::erase(text, ' ');
+            return text;
+        };
+        EXPECT_EQ(controls.Day.Text(), kept(c.day));
+        EXPECT_EQ(controls.Month.Text(), kept(c.month));
+        EXPECT_EQ(controls.Year.Text(), kept(c.year));
         return;
     }
     ASSERT_EQ(texts.size(), 1u);
@@ -198,7 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateChecks,
                                            DateCase{"BeforeTheTradingDate", "13", "3", "2025", 766},
                                            DateCase{"NoSuchDay", "30", "2", "2025", 766},
                                            DateCase{"TwoDigitYearWithAMonth", "20", "3", "25", 766},
-                                           DateCase{"TheTradingDate", "14", "03", "2025", -1}),
+                                           DateCase{"TheTradingDate", "14", "03", "2025", -1},
+                                           DateCase{"ADayAheadWithItsNoughts", "05", "04", "2025", -1},
+                                           DateCase{"BlanksAroundTheDay", " 5 ", "4", "2025 ", -1},
+                                           // February is that of the twelve months from the
+                                           // trading date, whatever year is typed.
+                                           DateCase{"LeapDayBeyondTheTradingYear", "29", "2", "2028", 766},
+                                           DateCase{"TheLastDayOfFebruary", "28", "2", "2028", -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderDlg, HiddenQuantityBelowTheVolumeIsRefused) {
@@ -883,6 +910,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommissionChecks,
                                            CommissionCase{"Amounts", Acc01, "0.5", "9 257.50", ""},
                                            CommissionCase{"GroupDisabled", Acc02, "1,5", "1,5", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Once the form has closed it takes a new order's looks, whatever its mode:
+// a deal's commission shown again after a failed check is shown so.
+TEST_F(OrderDlg, AfterEveryShowingTheFormTakesANewOrdersLooks) {
+    Create(2004, 7001, 27,
+           {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 55}, {"Direction", 0}, {"Price", 1851.5},
+            {"Quantity", 1000}, {"State", 0}});
+    FindItem(wtDeals, 7001)->ItemToControls();
+    TDlgShow show;
+    show.mode = 3;
+    show.instrumentId = Share;
+    show.source = {2004, 7001};
+    Type([&] {
+        EXPECT_EQ(model.State().Get("form").background, std::optional<std::uint32_t>(entrycolors::Olive));
+        controls.ComissPrc.SetText("1,5");
+        controls.Comission.SetText("10");
+    });
+    Type(
+        [&] {
+            EXPECT_EQ(model.State().Get("form").background, std::optional<std::uint32_t>(entrycolors::ButtonFace));
+            EXPECT_TRUE(model.State().Enabled("Panel1"));
+            EXPECT_TRUE(model.State().Visible("Button1"));
+        },
+        2);
+    EXPECT_EQ(model.Show(show), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Wrong commission entered"});
+    EXPECT_EQ(view.execs, 2);
+}
 
 TEST_F(OrderDlg, AYieldThatIsNoNumberIsRefusedBeforeThePrice) {
     Instrument({{"Dohod", 1}});

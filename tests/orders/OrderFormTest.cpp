@@ -831,7 +831,9 @@ TEST_F(OrderForm, TheDateAndNumberEditsTakeEveryKeyTyped) {
          {{"Hours", "123"}, {"Minutes", "1x"}, {"Day", "123"}, {"Month", "1x"}, {"Year", "20255"}});
     type(dialogs.NtradeForm(), {{"StartDay", "123"}, {"StartMonth", "1x"}, {"StartYear", "20255"},
                                 {"EndDay", "123"}, {"EndMonth", "1x"}, {"EndYear", "20255"}});
-    ASSERT_EQ(seen.size(), 19u);
+    type(dialogs.OrderForm(),
+         {{"Hours", "1x"}, {"Minutes", " 5"}, {"Day", "1x"}, {"Month", "x"}, {"Year", "20x5"}});
+    ASSERT_EQ(seen.size(), 24u);
     for (const auto& [typed, shown] : seen) EXPECT_EQ(shown, typed);
     EXPECT_TRUE(market->Creates().empty());
 }
