@@ -141,7 +141,8 @@ public:
     std::uint32_t OrderRestQuantity() const override { return 5; }
     bool ConfirmationPending() const override { return false; }
     bool MayWithdraw() const override { return true; }
-    void Withdraw(std::int32_t) override {}
+    void Withdraw() override {}
+    void WithdrawFor(std::int32_t) override {}
     bool ConfirmFor(std::int32_t) override { return false; }
 
 private:

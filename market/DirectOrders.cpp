@@ -144,8 +144,10 @@ std::optional<std::string> TDirOrder::ActName(int n) const {
     return Str(IsActive() ? 160 : 181);
 }
 
+// The command runs as it was chosen; only taking back an order the firm
+// entered stays with those who may withdraw it.
 void TDirOrder::DoAction(int n) {
-    if (ActName(n)) Decline();
+    if (n == 1 && (IsActive() || MayWithdraw())) Decline();
 }
 
 bool TDirOrder::Offers(TItemEntry entry, int n) const {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Numbers.h"
@@ -154,7 +153,7 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff
             next = FromDayNumber(static_cast<Ext>(DayNumber(p) - (half ? 182 : 183)));
         } else if (basis == 1) {
             const int step = instrmath::SaturatingInt(static_cast<double>(360 / n));
-            if (step <= 0 || step > 360 * 1000) throw Fail{};
+            if (step <= 0) throw Fail{};
             next = instrmath::Days360Back(p, step, leap);
         } else {
             next = FromDayNumber(static_cast<Ext>(DayNumber(p)) - B / n);
@@ -239,11 +238,16 @@ std::int32_t Days360Back(std::int32_t date, int n, bool leapYearAhead) {
     const int r = (n - d0) % 30;
     int month = m - q - 1;
     // A step of more than a year (fewer than one payment a year) spans
-    // more than one year.
-    while (month < 1) {
-        month += 12;
-        --y;
+    // more than one year: as many as it takes to bring the month back.
+    if (month < 1) {
+        const int years = (12 - month) / 12;
+        month += 12 * years;
+        y -= years;
     }
+    // A date before the calendar's first year lies before every date: it
+    // stays at year 0, since a year further back would not fit the packed
+    // date's 16 bits and could come out as a date ahead.
+    if (y < 0) y = 0;
     int day = 30 - r;
     if (month == 2 && day == 29 && !leapYearAhead) {
         month = 3;
@@ -346,10 +350,9 @@ int SaturatingInt(double value) {
 }
 
 double CutVolume(double value) {
-    if (!std::isfinite(value)) {
-        WriteLog("Volume out of range: " + FixedText(value, 6));
-        return 0;
-    }
+    // A volume beyond every number is the overflow of its computation.
+    if (std::isnan(value)) throw Exception("Invalid floating point operation");
+    if (std::isinf(value)) throw Exception("Floating point overflow");
     // Beyond what three decimals of a text can hold the volume has no
     // thousandths to cut: it is what it is.
     if (std::fabs(value) > 1e15) return value;

@@ -121,7 +121,8 @@ int SaturatingInt(double value);
 //! it is not (between -1 and 1) gives 0: there is nothing to divide by.
 double CountFactor(double korrSwiftCnt, double swiftDiv);
 //! A volume kept at three decimals: written with six, cut after the third.
-//! A volume that is not finite or beyond 1e15 gives 0.
+//! A volume beyond 1e15 has no thousandths to cut and is returned as it is;
+//! one beyond every number raises Exception, as its computation's overflow.
 double CutVolume(double value);
 
 }  // namespace instrmath

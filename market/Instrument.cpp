@@ -110,7 +110,10 @@ void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>
             // The withdrawal loads the order into the order dialog's
             // controls, which a dialog may be showing meanwhile.
             const TKeptControls kept(item->ObjType(), instrument->OrderGroup);
-            order->Withdraw(requestKey.value_or(order->OrderOrd()));
+            if (requestKey)
+                order->WithdrawFor(*requestKey);
+            else
+                order->Withdraw();
         }
     }
 }
@@ -292,8 +295,7 @@ void TInstrument::DefineColumns() {
     doh(95, &LastDeal.Price);
     AddCol(std::make_unique<TStrColumn>(229, all, &NetChange, 8));
     doh(98, &AvgPrice);
-    // The last quantity is blank until there is a deal; the counts show 0.
-    AddCol(std::make_unique<TUINTColumn>(96, all, true, &LastDeal.Qty, 8));
+    AddCol(std::make_unique<TUINTColumn>(96, all, false, &LastDeal.Qty, 8));
     AddCol(std::make_unique<TFix2Column>(97, all, &LastDealVolume));
     AddCol(std::make_unique<TUINTColumn>(106, all, false, &TotalQty, 8));
     AddCol(std::make_unique<TFix2Column>(107, all, &TotalVol));

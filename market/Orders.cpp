@@ -180,9 +180,11 @@ bool TOrder::Offers(TItemEntry entry, int n) const {
 
 std::int32_t TOrder::WithdrawnState() const { return State | (IsRootOrOper() ? osOperRemoved : osUserRemoved); }
 
-void TOrder::Withdraw(std::int32_t key) { SendWithdrawal(key); }
+void TOrder::Withdraw() { SendWithdrawal(Ord, false); }
 
-void TOrder::SendWithdrawal(std::int32_t key) {
+void TOrder::WithdrawFor(std::int32_t key) { SendWithdrawal(key, true); }
+
+void TOrder::SendWithdrawal(std::int32_t key, bool asked) {
     TCommandChange change(*this);
     StatusLong[0] = WithdrawnState();
     // The removal is recorded before anything is asked, also when there is
@@ -190,8 +192,9 @@ void TOrder::SendWithdrawal(std::int32_t key) {
     if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);
     if (change.Empty()) {
         // The order carries the removal already. The outside program that
-        // asked is answered at once.
-        if (key == 0) throw Exception("Empty mask in TLetter::ProcChgAction()");
+        // asked is answered at once; the user's own withdrawal, whatever
+        // the order's outside key, asks for nothing.
+        if (!asked) throw Exception("Empty mask in TLetter::ProcChgAction()");
         FlushTradeTables();  // the records of the letters at hand go first
         if (ITradeTables* tables = OrderHost().TradeTables()) tables->putDelOrderStatus(key, 0);
         return;
@@ -571,7 +574,7 @@ void TBLimOrder::Properties() {
     OrderDialogs().ShowBOrderDlg(show);
 }
 
-void TBLimOrder::SendWithdrawal(std::int32_t) {
+void TBLimOrder::SendWithdrawal(std::int32_t, bool) {
     // A B-order is withdrawn by its deletion, recorded before it is asked for.
     ItemToControls();
     if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);

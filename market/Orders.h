@@ -122,12 +122,15 @@ public:
     TItem* GetTrdAcc() const;
     //! The instrument of the order, none without one.
     TInstrument* Instrument() const;
-    //! The withdrawal request, answered to the trade library under key when
-    //! that is not 0. An order that already carries the removal bit asks for
-    //! nothing: with a key the library is answered 0 at once, without one
-    //! Exception "Empty mask in TLetter::ProcChgAction()" is raised. The
-    //! removal record is written only for a request that was sent.
-    void Withdraw(std::int32_t key) override;
+    //! The user's withdrawal request, under the order's Ord as its outside
+    //! key. An order that already carries the removal bit asks for nothing:
+    //! Exception "Empty mask in TLetter::ProcChgAction()" is raised after
+    //! the removal record.
+    void Withdraw() override;
+    //! The withdrawal an outside program asked for, under the request's key.
+    //! An order that already carries the removal bit asks for nothing: the
+    //! library is answered 0 at once.
+    void WithdrawFor(std::int32_t key) override;
     bool ConfirmFor(std::int32_t key) override { return Confirm(false, key); }
     //! The transit order the order was entered for (Tran), 0 none.
     std::uint32_t LinkedTransitId() const override { return Tran > 0 ? static_cast<std::uint32_t>(Tran) : 0; }
@@ -140,8 +143,6 @@ public:
     std::uint32_t OrderQuotQuantity() const override { return 0; }
     std::uint32_t OrderRestQuantity() const override { return RestQuantity; }
     bool ConfirmationPending() const override { return (State & (osWaitsConf | osRejectedConf)) != 0; }
-    //! The withdrawal, answered to the library under the order's Ord.
-    void Withdraw() { Withdraw(Ord); }
 
     std::uint32_t Number = 0;
     std::uint32_t UserId = 0;
@@ -188,8 +189,9 @@ protected:
     //! number is made again, unless the instrument itself is being freed
     //! (it has left its list already, and its groups go one by one).
     void LeaveLine(std::uint32_t quotId);
-    //! The request that withdraws the order: sent and answered under key.
-    virtual void SendWithdrawal(std::int32_t key);
+    //! The request that withdraws the order, sent under key; asked: an
+    //! outside program's request, answered when nothing is to be sent.
+    virtual void SendWithdrawal(std::int32_t key, bool asked);
     //! The slot state a withdrawal asks for.
     std::int32_t WithdrawnState() const;
     //! The account text of the record: the given one, else the account's name.
@@ -303,7 +305,7 @@ public:
     std::uint32_t BTrdAccId = 0;
 
 protected:
-    void SendWithdrawal(std::int32_t key) override;
+    void SendWithdrawal(std::int32_t key, bool asked) override;
 };
 
 //! The removed form of an order class: its removal stamp and remover

@@ -37,32 +37,28 @@ void AnswerRepoRequest(std::int32_t key, std::int32_t status) {
     if (ITradeTables* tables = OrderHost().TradeTables()) tables->putRepoConfirmStatus(key, status);
 }
 
-//! Whole days between two packed dates; false when one is no date.
-bool DaysBetween(std::int32_t from, std::int32_t to, int& days) {
+//! Whole days between two packed dates; a date that is no date raises the
+//! date conversion's error.
+int DaysBetween(std::int32_t from, std::int32_t to) {
     using namespace std::chrono;
-    const year_month_day a{year{from >> 16}, month{static_cast<unsigned>((from >> 8) & 0xFF)},
-                           day{static_cast<unsigned>(from & 0xFF)}};
-    const year_month_day b{year{to >> 16}, month{static_cast<unsigned>((to >> 8) & 0xFF)},
-                           day{static_cast<unsigned>(to & 0xFF)}};
-    if (!a.ok() || !b.ok()) return false;
-    days = static_cast<int>((sys_days{b} - sys_days{a}).count());
-    return true;
+    return static_cast<int>((sys_days{Date1ToCalendar(to)} - sys_days{Date1ToCalendar(from)}).count());
 }
 
 std::string Part(std::int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
-bool RecalcRepo(double collateralPrice, double rate, std::uint32_t quantity, std::int32_t openDate,
-                std::int32_t plannedClose, std::int32_t tradeDate, TRepoRecalc& out) {
-    if (!DaysBetween(openDate, plannedClose, out.plannedDays) || !DaysBetween(openDate, tradeDate, out.days))
-        return false;
+TRepoRecalc RecalcRepo(double collateralPrice, double rate, std::uint32_t quantity, std::int32_t openDate,
+                       std::int32_t plannedClose, std::int32_t tradeDate) {
+    TRepoRecalc out;
+    out.plannedDays = DaysBetween(openDate, plannedClose);
+    out.days = DaysBetween(openDate, tradeDate);
     auto price = [&](int days) { return RoundDigits(collateralPrice + collateralPrice * rate * days / 36500, 4); };
     out.plannedPrice = price(out.plannedDays);
     out.price = price(out.days);
     out.plannedVolume = out.plannedPrice * quantity;
     out.volume = out.price * quantity;
-    return true;
+    return out;
 }
 
 // ---- TRepoInfo
@@ -335,8 +331,9 @@ bool TRepoInfo::Offers(TItemEntry entry, int n) const {
     return TItem::Offers(entry, n);
 }
 
+// A command runs as it was chosen: the menu offered it, and the server
+// judges the request by the obligation as it is when the request arrives.
 void TRepoInfo::DoAction(int n) {
-    if (!ActName(n)) return;
     switch (n) {
     case 1:
     case 2: Execute(n - 1, 0); return;
@@ -366,13 +363,15 @@ void TRepoInfo::Execute(int side, std::int32_t key) {
     const std::int32_t trading = TDate1(Context().TradeDate()).Packed();
     if (CollInstrId != 0 && trading != PlannedCloseDate) {
         TRepoRecalc recalc;
-        if (!RecalcRepo(CollOpenPrice, OpenPrice, CollQuantity, OpenDate, PlannedCloseDate, trading, recalc)) {
-            // A date that is no date: nothing can be shown or sent.
-            if (key != 0) {
-                AnswerRepoRequest(key, NothingToDoStatus);
-                return;
-            }
-            throw Exception("Invalid date in TRepoInfo::Execute()");
+        try {
+            recalc = RecalcRepo(CollOpenPrice, OpenPrice, CollQuantity, OpenDate, PlannedCloseDate, trading);
+        } catch (const Exception&) {
+            // A date that is no date: nothing can be shown or sent. The
+            // user's own command shows the date conversion's error; the
+            // outside program that asked is answered.
+            if (key == 0) throw;
+            AnswerRepoRequest(key, NothingToDoStatus);
+            return;
         }
         TAvtRepoChange change;
         change.ZCPrice = FloatToSpacedText(recalc.plannedPrice, 4);
@@ -560,9 +559,9 @@ void TRepoKP::ReadFrom(ILetterFields& letter, int mode) {
     MainServices().DoChildAction(caItemChanged, obligation->Group(), obligation);
 }
 
-std::optional<int> TRepoKP::CommandState(int n) const {
+bool TRepoKP::Offered(int n) const {
     const TRepoInfo* obligation = Obligation();
-    if (!obligation) return std::nullopt;
+    if (!obligation) return false;
     // Which side the user answers for: the other side's, or both when the
     // firm is on both.
     const std::uint32_t firm = UserFirm();
@@ -576,34 +575,40 @@ std::optional<int> TRepoKP::CommandState(int n) const {
     const Facts f{State, (a && SellerObligation != 0) || (b && BuyerObligation != 0),
                   (a && BuyerObligation != 0) || (b && SellerObligation != 0), IsRootOrOper() || IsConfUser(),
                   IsRootOrOper()};
-    struct Row {
-        int n;
-        bool (*when)(const Facts&);
-        int state;
-    };
-    static constexpr Row rows[] = {
-        {1, [](const Facts& f) { return f.state == 0 && f.demand; }, 2},
-        {2, [](const Facts& f) { return f.state == 2 && f.pay; }, 3},
-        {3, [](const Facts& f) { return f.state == 3 && f.confirmer; }, 4},
-        {4, [](const Facts& f) { return f.confirmer && ((f.state == 2 && f.pay) || f.state == 3); }, 7},
-        {4, [](const Facts& f) { return !f.confirmer && f.state == 2 && f.pay; }, 6},
-        {5, [](const Facts& f) { return f.state == 0 && f.demand; }, 8},
-        {6, [](const Facts& f) { return f.state == 5 && (f.pay || f.staff); }, 4},
-    };
-    for (const Row& row : rows)
-        if (row.n == n && row.when(f)) return row.state;
-    return std::nullopt;
+    switch (n) {
+    case 1:
+    case 5: return f.state == 0 && f.demand;
+    case 2: return f.state == 2 && f.pay;
+    case 3: return f.state == 3 && f.confirmer;
+    case 4: return (f.state == 2 && f.pay) || (f.state == 3 && f.confirmer);
+    case 6: return f.state == 5 && (f.pay || f.staff);
+    default: return false;
+    }
+}
+
+std::optional<int> TRepoKP::RequestedState(int n) {
+    switch (n) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return IsRootOrOper() || IsConfUser() ? 7 : 6;
+    case 5: return 8;
+    case 6: return 4;
+    default: return std::nullopt;
+    }
 }
 
 std::optional<std::string> TRepoKP::ActName(int n) const {
-    if (!CommandState(n)) return std::nullopt;
+    if (!Offered(n)) return std::nullopt;
     static const char* const captions[] = {"Требовать КП",         "Оплатить",           "Подтвердить оплату",
                                            "Отказаться от оплаты", "Не Требовать КП",    "Отправить на повторный расчет"};
     return std::string(captions[n - 1]);
 }
 
+// A command asks for its state as it was chosen; the server judges the
+// request by the payment as it is when the request arrives.
 void TRepoKP::DoAction(int n) {
-    const std::optional<int> state = CommandState(n);
+    const std::optional<int> state = RequestedState(n);
     if (!state) return;
     const int requested = *state;
     char* newState = OrderDialogs().RepoKP().NewState;

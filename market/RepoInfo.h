@@ -45,9 +45,9 @@ struct TRepoRecalc {
 };
 //! P = RoundDigits(C + C R D / 36500, 4) and A = P x quantity for the days
 //! from the open date to the planned close date and to the trading date.
-//! False when a date is no date.
-bool RecalcRepo(double collateralPrice, double rate, std::uint32_t quantity, std::int32_t openDate,
-                std::int32_t plannedClose, std::int32_t tradeDate, TRepoRecalc& out);
+//! A date that is no date raises the date conversion's Exception.
+TRepoRecalc RecalcRepo(double collateralPrice, double rate, std::uint32_t quantity, std::int32_t openDate,
+                       std::int32_t plannedClose, std::int32_t tradeDate);
 
 class TRepoInfo final : public TItem, public IAccountRecord {
 public:
@@ -191,8 +191,11 @@ public:
     TRepoInfo* Obligation() const;
     //! The payment waits for the logged-in user's side.
     bool WantsAttention() const;
-    //! The state command n asks for; none when it is not offered.
-    std::optional<int> CommandState(int n) const;
+    //! Command n is offered to the logged-in user on the payment as it is.
+    bool Offered(int n) const;
+    //! The state command n asks for (refusing: 7 by a confirmer, else 6);
+    //! none for a number that is no command.
+    static std::optional<int> RequestedState(int n);
 
     double CurMarketPrice = 0;
     double RevalPercent = 0;

@@ -147,8 +147,10 @@ std::optional<std::string> TRepoOrder::ActName(int n) const {
     return Str(IsActive() ? 160 : 181);
 }
 
+// The command runs as it was chosen; only taking back an order the firm
+// entered stays with those who may withdraw it.
 void TRepoOrder::DoAction(int n) {
-    if (ActName(n)) Decline();
+    if (n == 1 && (IsActive() || MayWithdraw())) Decline();
 }
 
 bool TRepoOrder::Offers(TItemEntry entry, int n) const {

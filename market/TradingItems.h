@@ -23,9 +23,12 @@ public:
     //! The logged-in user may withdraw the order (the rule of the orders
     //! window's command, which an outside program's request follows too).
     virtual bool MayWithdraw() const = 0;
-    //! Sends the withdrawal of the order (a nested wait for its answer),
-    //! answered to the trade library under key when that is not 0.
-    virtual void Withdraw(std::int32_t key) = 0;
+    //! Sends the user's withdrawal of the order (a nested wait for its
+    //! answer), under the order's own outside key.
+    virtual void Withdraw() = 0;
+    //! Sends the withdrawal an outside program asked for (a nested wait for
+    //! its answer), answered to the trade library under the request's key.
+    virtual void WithdrawFor(std::int32_t key) = 0;
     //! The order's confirmation command for an outside program's request,
     //! answered to the trade library under key; false when nothing was sent
     //! (the order waits for no confirmation, the user may not confirm, the

@@ -85,7 +85,7 @@ void TTransit::DefineColumns() {
         AddCol(std::make_unique<TLinkColumn>(code, nullptr, nullptr, all, this, linked, key, wndType, width));
     };
     AddCol(std::make_unique<TUINTColumn>(5, all, false, &Number, 5));
-    AddCol(std::make_unique<TUINTColumn>(56, all, true, &OrderNumber, 7));
+    AddCol(std::make_unique<TUINTColumn>(56, all, false, &OrderNumber, 7));
     link(9, &InstrumentId, wtInstruments, 2, 15);
     AddCol(std::make_unique<TTransitStateColumn>(reinterpret_cast<const std::int8_t*>(&State), all));
     link(24, &UserId, wtUsers, 3, 10);
@@ -99,7 +99,7 @@ void TTransit::DefineColumns() {
     link(22, &FromFirmId, wtFirms, 2, 15);
     link(23, &ToFirmId, wtFirms, 2, 15);
     link(184, &RepoInstrumentId, wtInstruments, 2, 15);
-    AddCol(std::make_unique<TUINTColumn>(185, all, true, &RepoQuantity, 10));
+    AddCol(std::make_unique<TUINTColumn>(185, all, false, &RepoQuantity, 10));
     AddCol(std::make_unique<TStrColumn>(186, all, &SignResult, 17));
     AddCol(std::make_unique<TDateColumn>(76, all, &ExpDate));
 }
@@ -241,7 +241,7 @@ std::optional<std::string> TTransit::ActName(int n) const {
 void TTransit::DoAction(int n) {
     if (n == 1) {
         Withdraw(0);
-    } else if (n == 2 && ActName(2)) {
+    } else if (n == 2) {
         if (IProtocolServices* protocol = ProtocolServices()) protocol->GetTransitReport(static_cast<std::int32_t>(Number));
     }
 }

@@ -161,7 +161,6 @@ bool TUser::Offers(TItemEntry entry, int n) const {
 }
 
 void TUser::DoAction(int n) {
-    if (!ActName(n)) return;
     switch (n) {
     case 1: MessageDialogs().ShowMsgDlg(NickName, 0); break;
     case 7: ExtendPassword(); break;

@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Back{D(2028, 3, 29), 30, Trade, D(2028, 3, 1)},
                       Back{D(2028, 3, 29), 30, D(2027, 6, 1), D(2028, 2, 29)},
                       // A step of more than a year borrows as many years as it spans.
-                      Back{D(2029, 3, 14), 720, Trade, D(2027, 3, 14)}, Back{D(2029, 1, 30), 390, Trade, D(2027, 12, 30)}));
+                      Back{D(2029, 3, 14), 720, Trade, D(2027, 3, 14)}, Back{D(2029, 1, 30), 390, Trade, D(2027, 12, 30)},
+                      Back{D(2027, 6, 15), 720000, Trade, D(27, 6, 15)},
+                      // Before the first year every date is the same: year 0.
+                      Back{D(2027, 6, 15), 2147483647, Trade, D(0, 2, 8)}));
 
 TEST(PaymentDates, UnpackPackAndEntries) {
     EXPECT_EQ(instrmath::UnpackDates("F6PFCO"), "150625;151224;");
@@ -211,6 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"coupon_actual_actual", Bond(D(2027, 3, 14), 5, 1, 12), true, 12, 100.0000000000},
         // Paid every two years: at a payment date and the coupon's yield, par.
         Figure{"coupon_30_360_every_two_years", Bond(D(2029, 3, 14), 1, 0.5, 10), true, 10, 100.0000000000},
+        // Paid once in two thousand years: the walk steps back past the
+        // settlement date at once, leaving the redemption flow alone,
+        // (100 + 8 / 0.0005) / (0.09 / 0.0005 + 1) ^ (811 / 360 x 0.0005).
+        Figure{"coupon_30_360_once_in_two_thousand_years", With(C2, [](TBondTerms& t) { t.PayCnt = 0.0005; }), true,
+               9, 16006.0014525545},
+        // A step beyond the calendar's first year ends the walk the same way.
+        Figure{"coupon_30_360_step_beyond_the_calendar", With(C2, [](TBondTerms& t) {
+                   t.PayCnt = 1e-7;
+                   t.CuponTax = 0;
+               }),
+               true, 9, 99.9996911412},
         Figure{"coupon_quarterly", Bond(D(2026, 3, 14), 0, 4, 8), true, 8, 100.0018902918},
         Figure{"dates_base_price", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 0), true, 10, 102.4074662594},
         Figure{"dates_base_yield", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 0), false, 100, 12.1199074444},
@@ -465,11 +479,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Arithmetic, NegativeVolumesAreCutTowardsZero) { EXPECT_EQ(instrmath::CutVolume(-1.2345678), -1.234); }
 
-TEST(Arithmetic, AVolumeBeyondThousandthsIsItsValueAndNoNumberIsNothing) {
+TEST(Arithmetic, AVolumeBeyondThousandthsIsItsValueAndAnOverflowRaises) {
     EXPECT_EQ(instrmath::CutVolume(1e300), 1e300);
     EXPECT_EQ(instrmath::CutVolume(-2.5e20), -2.5e20);
-    EXPECT_EQ(instrmath::CutVolume(INFINITY), 0);
-    EXPECT_EQ(instrmath::CutVolume(std::nan("")), 0);
+    const struct {
+        double volume;
+        const char* error;
+    } overflows[] = {{INFINITY, "Floating point overflow"},
+                     {-INFINITY, "Floating point overflow"},
+                     {std::nan(""), "Invalid floating point operation"}};
+    for (const auto& c : overflows) {
+        try {
+            (void)instrmath::CutVolume(c.volume);
+            ADD_FAILURE() << c.volume << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.volume;
+        }
+    }
+    // A price and quantity whose volume overflows raise out of the volume.
+    TBondTerms t = Bill(D(2026, 1, 1));
+    EXPECT_THROW((void)CalcVolume(t, 4000000000u, 1e300), Exception);
 }
 
 TEST(Arithmetic, ServerDoublesBecomeIntsAtTheirBounds) {

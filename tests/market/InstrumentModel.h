@@ -50,7 +50,8 @@ public:
     std::uint32_t OrderRestQuantity() const override { return rest; }
     bool ConfirmationPending() const override { return pending; }
     bool MayWithdraw() const override { return withdrawable; }
-    void Withdraw(std::int32_t) override {
+    void Withdraw() override { WithdrawFor(0); }
+    void WithdrawFor(std::int32_t) override {
         const std::uint32_t id = ObjID;
         log_.withdrawn.push_back(id);
         if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order

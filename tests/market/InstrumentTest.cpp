@@ -124,7 +124,7 @@ TEST_F(Instruments, ColumnsAndTheClosingColumnsOnlyWhereTheSectorHasClosingDates
     EXPECT_EQ(other->DaysLeft, 0);
     other->LastDeal.Qty = 0;
     other->OrderCount = 0;
-    EXPECT_EQ(other->FindCol(96)->Text(), "") << "no last deal yet";
+    EXPECT_EQ(other->FindCol(96)->Text(), "0") << "no last deal yet";
     EXPECT_EQ(other->FindCol(79)->Text(), "0");
 }
 

@@ -147,6 +147,25 @@ TEST_F(Negotiated, CommandsFollowTheAddresseeAndTheInstrument) {
     EXPECT_FALSE(removed->IsActive());
 }
 
+// The command runs as it was chosen, though the instrument stopped trading
+// while its menu was open; taking back another firm's order stays with
+// those who may withdraw it.
+TEST_F(Negotiated, TheCommandChosenIsSentAlthoughTheInstrumentStoppedMeanwhile) {
+    AsUser trader(utTrader);
+    TDirOrder* toUs = Direct(301, 8, 7);
+    TRepoOrder* repoToUs = Repo(701, 8, 7);
+    TDirOrder* theirs = Direct(304, 8, 9);
+    ChangeState(isPaused);
+    ASSERT_EQ(toUs->ActName(1), std::nullopt);
+    toUs->DoAction(1);
+    repoToUs->DoAction(1);
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osUserRemoved);
+    theirs->DoAction(1);
+    toUs->DoAction(2);
+    EXPECT_EQ(protocol.changes.size(), 2u) << "neither another firm's order nor a number that is no command";
+}
+
 // Meeting runs the satisfaction dialog; its "Reject" declines the order,
 // found again after the dialog's loop, in which it may have gone.
 TEST_F(Negotiated, MeetingDeclinesWhenTheDialogSaysReject) {

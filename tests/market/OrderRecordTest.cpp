@@ -414,7 +414,7 @@ TEST_F(Records, TheRecordsWaitingAreWrittenBeforeAnyStatus) {
     };
     const Case cases[] = {
         {"order 501", [&] { Limit(501, 100, 10, 10, osLimit | osUserRemoved); },
-         [&] { dynamic_cast<TOrder*>(FindAgain(OrderGid, 501))->Withdraw(55); }, "withdrawal status 55"},
+         [&] { dynamic_cast<TOrder*>(FindAgain(OrderGid, 501))->WithdrawFor(55); }, "withdrawal status 55"},
         {"deal 801", [&] { Create(DealGid, 801, TDeal::Type, {{"Serial", 9001}, {"State", 4}}); },
          [] { DealDllRequest(1005, 9001, 0); }, "deal status 9001"},
         {"repo 9100",

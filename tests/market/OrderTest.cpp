@@ -234,7 +234,7 @@ TEST_F(Orders, AWithdrawalIsAnsweredToTheOutsideProgramUnderItsKey) {
     // Serving the library's request the order is withdrawn under the
     // request's own key, whatever its Ord.
     TLimOrder* other = Create<TLimOrder>(OrderGid, 502, TLimOrder::Type, {{"Number", 502}, {"State", 1}});
-    other->Withdraw(77);
+    other->WithdrawFor(77);
     ASSERT_EQ(protocol.changes.size(), 2u);
     EXPECT_EQ(protocol.changes[1].request.value, 77);
 }
@@ -261,7 +261,7 @@ TEST_F(Orders, WithdrawingAWithdrawnOrderWritesItsRecordAndSendsNothing) {
     TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osUserRemoved);
     AsUser trader(utTrader);
     try {
-        order->Withdraw(0);
+        order->Withdraw();
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "Empty mask in TLetter::ProcChgAction()");
@@ -269,10 +269,29 @@ TEST_F(Orders, WithdrawingAWithdrawnOrderWritesItsRecordAndSendsNothing) {
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].kind, tlRemoveLimOrder);
     EXPECT_EQ(orderHost.log[0].serNum, "501");
-    order->Withdraw(55);
+    order->WithdrawFor(55);
     EXPECT_EQ(orderHost.log.size(), 2u);
     EXPECT_TRUE(protocol.changes.empty());
     EXPECT_EQ(tables.delStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{55, 0}}));
+}
+
+// The user's own withdrawal of an outside program's order goes under the
+// order's key, but no program asked for it: an order that carries the
+// removal bit already fails as empty, and nothing is answered.
+TEST_F(Orders, TheUsersWithdrawalOfAnOutsideProgramsWithdrawnOrderRaises) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"UserId", OwnUser}, {"State", osLimit | osUserRemoved},
+                                          {"Ord", 55}});
+    AsUser trader(utTrader);
+    try {
+        order->DoAction(1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Empty mask in TLetter::ProcChgAction()");
+    }
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(tables.delStatuses.empty());
+    EXPECT_EQ(orderHost.log.size(), 1u);
 }
 
 // The record is written before the request goes out: the wait for the

@@ -197,8 +197,7 @@ class RepoRecalcs : public ::testing::TestWithParam<RecalcCase> {};
 // decimal text; A = P x quantity.
 TEST_P(RepoRecalcs, OfThePlannedAndTheNewClosingLeg) {
     const RecalcCase& c = GetParam();
-    TRepoRecalc out;
-    ASSERT_TRUE(RecalcRepo(c.c, c.r, c.qty, c.open, c.planned, c.trading, out));
+    const TRepoRecalc out = RecalcRepo(c.c, c.r, c.qty, c.open, c.planned, c.trading);
     EXPECT_EQ(out.plannedDays, c.d1);
     EXPECT_EQ(out.days, c.d2);
     EXPECT_EQ(FloatToSpacedText(out.plannedPrice, 4), c.p1);
@@ -221,10 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "14 016 470 827.01", 180, "1 060 713.6817", "13 094 510 400.59"}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(RepoRecalc, ADateThatIsNoDateIsRefused) {
-    TRepoRecalc out;
-    EXPECT_FALSE(RecalcRepo(100, 10, 1, 0, D(2025, 3, 31), D(2025, 3, 16), out));
-    EXPECT_FALSE(RecalcRepo(100, 10, 1, D(2025, 3, 1), D(2025, 2, 30), D(2025, 3, 16), out));
+// A date that is no date fails the date conversion, with its own error.
+TEST(RepoRecalc, ADateThatIsNoDateFailsItsConversion) {
+    const std::int32_t dates[][3] = {{0, D(2025, 3, 31), D(2025, 3, 16)},
+                                     {D(2025, 3, 1), D(2025, 2, 30), D(2025, 3, 16)},
+                                     {D(2025, 3, 1), D(2025, 3, 31), D(2025, 13, 1)},
+                                     {D(2025, 3, 1), D(12000, 3, 31), D(2025, 3, 16)}};
+    for (const auto& d : dates) {
+        try {
+            (void)RecalcRepo(100, 10, 1, d[0], d[1], d[2]);
+            ADD_FAILURE() << d[0] << " " << d[1] << " " << d[2] << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Invalid argument to date encode");
+        }
+    }
 }
 
 // An automatic repo executed on another day than planned shows its new
@@ -342,6 +351,56 @@ TEST_F(Obligations, ALibraryRequestAlwaysGetsItsStatus) {
     EXPECT_EQ(tables.repoStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9100, NothingToDoStatus}))
         << "gone during the dialog";
     EXPECT_TRUE(protocol.changes.empty());
+}
+
+// The user's own execution of an automatic repo with an open date, planned
+// close date or trading date that is no date shows the date conversion's
+// error; nothing is shown or sent.
+TEST_F(Obligations, AnOwnExecutionOnADateThatIsNoDateRaisesTheConversionsError) {
+    struct Case {
+        const char* what;
+        std::int32_t open, planned, trading;
+    } cases[] = {{"open date", 0, D(2025, 3, 31), D(2025, 3, 16)},
+                 {"planned close date", D(2025, 3, 1), D(2025, 13, 31), D(2025, 3, 16)},
+                 {"trading date", D(2025, 3, 1), D(2025, 3, 31), D(2025, 2, 30)}};
+    AsUser root(utRoot);
+    for (const Case& c : cases) {
+        login.session.State.TradeDate = c.trading;
+        TRepoInfo* repo =
+            Repo({{"CollInstrId", 1006}, {"OpenDate", c.open}, {"PlannedCloseDate", c.planned}, {"CollOpenPrice", 100.0}});
+        try {
+            repo->Execute(0, 0);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Invalid argument to date encode") << c.what;
+        }
+    }
+    EXPECT_TRUE(orderDialogs.avtRepo.empty());
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(orderHost.log.empty());
+}
+
+// A command runs as it was chosen, though the obligation changed while its
+// menu was open: the rejection chosen before the seller's side was
+// executed asks for the rejection all the same.
+TEST_F(Obligations, TheCommandChosenIsSentAlthoughTheStatusMovedOn) {
+    TRepoInfo* repo = Repo();
+    AsUser trader(utTrader);
+    host.firmId = 8;
+    ASSERT_TRUE(repo->ActName(4));
+    Change(RepoGid, 901, TRepoInfo::Type, {{"SellerStatus", 1}});
+    ASSERT_FALSE(repo->ActName(4));
+    repo->DoAction(4);
+    EXPECT_EQ(SentChar(TRepoInfo::SellerStatusBit), 2);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlDenyRepoInfo);
+    // A prolongation answered meanwhile is answered again as chosen.
+    protocol.changes.clear();
+    Change(RepoGid, 901, TRepoInfo::Type, {{"BuyerStatus", 5}});
+    AsUser oper(utOperator);
+    ASSERT_FALSE(repo->ActName(8));
+    repo->DoAction(8);
+    EXPECT_EQ(SentChar(TRepoInfo::BuyerStatusBit), 4);
 }
 
 TEST_F(Obligations, OrderByCloseDateThenInstrument) {
@@ -505,6 +564,33 @@ TEST_F(PaymentsWithoutFakes, ACommandSendsTheStateItAsksFor) {
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{11}));
     Sent sent(protocol.changes[0]);
     EXPECT_EQ(sent.Char(), 2);
+}
+
+// A payment command asks for its state as it was chosen, though the
+// payment moved on while the menu was open; refusing asks for 7 when a
+// confirmer refuses and 6 otherwise. Numbers that are no command do nothing.
+TEST_F(Obligations, APaymentCommandAsksForItsStateAlthoughThePaymentMovedOn) {
+    host.firmId = 8;
+    Repo();
+    TRepoKP* payment = Payment(1, 2, 1, 0);
+    AsUser trader(utTrader);
+    ASSERT_TRUE(payment->ActName(2));
+    Change(PaymentsGid, 1, TRepoKP::Type, {{"State", 5}});
+    ASSERT_FALSE(payment->ActName(2));
+    const std::pair<int, int> cases[] = {{2, 3}, {4, 6}, {1, 2}, {5, 8}, {6, 4}};
+    for (auto [n, requested] : cases) {
+        protocol.changes.clear();
+        payment->DoAction(n);
+        ASSERT_EQ(protocol.changes.size(), 1u) << n;
+        EXPECT_EQ(Sent(protocol.changes[0]).Char(), requested) << n;
+    }
+    protocol.changes.clear();
+    for (int n : {0, 7}) payment->DoAction(n);
+    EXPECT_TRUE(protocol.changes.empty());
+    AsUser confirming(utConfirming);
+    payment->DoAction(4);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(Sent(protocol.changes[0]).Char(), 7);
 }
 
 TEST_F(Obligations, PaymentStates) {

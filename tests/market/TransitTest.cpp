@@ -57,6 +57,10 @@ TEST_F(Transits, GoldenLetters) {
     EXPECT_EQ(t->RowColor(), 0xFF00FFu);
     EXPECT_EQ(t->FindCol(57)->Text(), "Waits for Broker");
     EXPECT_EQ(t->FindCol(43)->Text(), "S");
+    // No order made yet and no collateral: the numbers show 0.
+    t->RepoQuantity = 0;
+    EXPECT_EQ(t->FindCol(56)->Text(), "0");
+    EXPECT_EQ(t->FindCol(185)->Text(), "0");
     Apply("object_transit_change");
     EXPECT_EQ(t->Rest, 40u);
     EXPECT_EQ(t->State, 2);
@@ -235,11 +239,13 @@ TEST_F(Transits, LibraryConfirmationsAreCarriedOutOrAnsweredAtOnce) {
     EXPECT_EQ(protocol.changes[0].request.value, 1);
 }
 
+// The report is offered only when everything it names is held; once
+// chosen it is asked for, whatever went while the menu was open.
 TEST_F(Transits, TheReportIsOfferedOnlyWhenEverythingItNamesIsHeld) {
     TTransit* t = Golden();
     EXPECT_FALSE(t->ActName(2));
     t->DoAction(2);
-    EXPECT_TRUE(protocol.transitReports.empty());
+    EXPECT_EQ(protocol.transitReports, (std::vector<std::int32_t>{static_cast<std::int32_t>(t->Number)}));
 }
 
 TEST_F(Transits, TheAlertOfTheReceivingFirm) {

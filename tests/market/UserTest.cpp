@@ -294,15 +294,20 @@ TEST_F(Users, ANewUserAndAnotherUsersPropertiesAreOfferedToThoseTheyOpenFor) {
     }
 }
 
-TEST_F(Users, ACommandNotOfferedDoesNothing) {
-    TUser* user = User(TRootUser::Type, 1, "root", 1);
+// A command runs as it was chosen: a user who went while the menu was open
+// is asked to be disconnected all the same. Numbers that are no command do
+// nothing.
+TEST_F(Users, TheCommandChosenIsCarriedOutAlthoughTheUserWentMeanwhile) {
+    TUser* user = User(TTradUser::Type, 1, "target", 2);
     AsUser me(utOperator);
-    user->DoAction(7);
-    user->DoAction(9);
-    AsUser trader(utTrader);
+    ASSERT_TRUE(user->ActName(10));
+    user->UserState = 0;
+    ASSERT_FALSE(user->ActName(10));
     user->DoAction(10);
+    EXPECT_EQ(protocol.disconnects, (std::vector<std::uint32_t>{1}));
+    for (int n : {0, 2, 6, 11}) user->DoAction(n);
     EXPECT_TRUE(protocol.changes.empty());
-    EXPECT_TRUE(protocol.disconnects.empty());
+    EXPECT_EQ(protocol.disconnects.size(), 1u);
     EXPECT_TRUE(dialogs.opened.empty());
 }
 
