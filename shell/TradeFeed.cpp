@@ -1,5 +1,7 @@
 #include "shell/TradeFeed.h"
 
+#include "core/Common.h"
+#include "core/Exceptions.h"
 #include "market/TradingLists.h"
 #include "shell/WorkDLL.h"
 
@@ -106,7 +108,21 @@ void TTradeFeed::Volumes() {
         if (!market_.InstrumentExists(r.instrumentId))
             dll_.putVolume(r.instrumentId, -1.0);
         else if (r.answered == 0)
-            dll_.putVolume(r.instrumentId, market_.CalcVolume(r.instrumentId, r.price, r.quantity));
+            dll_.putVolume(r.instrumentId, VolumeOf(r));
+    }
+}
+
+// A quantity and price whose volume no number holds make the volume's
+// overflow: the question is answered -1.0, as for an instrument there is
+// not, since a question left waiting would be asked again at every tick
+// and no later request of any program would be served.
+double TTradeFeed::VolumeOf(const VolumeRecord& r) {
+    try {
+        return market_.CalcVolume(r.instrumentId, r.price, r.quantity);
+    } catch (const Exception& e) {
+        WriteLog("The volume of " + std::to_string(r.quantity) + " at " + std::to_string(r.price) +
+                 " of instrument " + std::to_string(r.instrumentId) + " is not a number: " + e.Message());
+        return -1.0;
     }
 }
 

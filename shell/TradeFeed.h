@@ -127,6 +127,7 @@ private:
     void QuoteList();
     void Withdrawals();
     void Volumes();
+    double VolumeOf(const VolumeRecord& r);
     void PricesAndYields();
     void Orders();
     void RepoConfirmations();

@@ -3,6 +3,7 @@
 // handed to the market or answered with the local codes.
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Exceptions.h"
 #include "shell/TradeFeed.h"
 #include "shell/WorkDLL.h"
 #include "tests/shell/TradeLibraryFixture.h"
@@ -32,7 +34,10 @@ public:
     bool IsRepoMarket(int32_t id) const override { return id == 5; }
     void PutShortQuots(int32_t id) override { quoteLists.push_back(id); }
     void RemoveDllOrder(int32_t id, int32_t key, int32_t code) override { removed.push_back({id, key, code}); }
-    double CalcVolume(int32_t, double price, int32_t quantity) override { return price * quantity; }
+    double CalcVolume(int32_t, double price, int32_t quantity) override {
+        if (!std::isfinite(price * quantity)) throw Exception("Floating point overflow");
+        return price * quantity;
+    }
     std::optional<int32_t> DoTransitConfirm(int32_t, int32_t key, int32_t) override {
         if (key == 55) return std::nullopt;
         return key == 56 ? tfNotCarriedOut : tfUnknownObject;
@@ -364,6 +369,23 @@ TEST_F(TradeFeedTest, VolumeQuestionsWaitForTheFirstLoadAndAreThenAnswered) {
     }
     requester.join();
     EXPECT_EQ(volume, 10.0);
+}
+
+// A volume no number holds is answered as a failure, and the questions
+// behind it are still served.
+TEST_F(TradeFeedTest, AVolumeNoNumberHoldsIsAnsweredAsAFailureAndTheNextQuestionIsServed) {
+    std::atomic<double> first{0}, second{0};
+    std::thread requester([&] {
+        first = lib().getVolume(3, 1e308, 4);
+        second = lib().getVolume(3, 2.5, 4);
+    });
+    for (int i = 0; i < 2000 && second == 0.0; ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    requester.join();
+    EXPECT_EQ(first, -1.0);
+    EXPECT_EQ(second, 10.0);
 }
 
 // Between two letters of the server only the questions are answered: the
