@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Numbers.h"
 #include "core/Str.h"
 
 namespace {
@@ -73,6 +74,13 @@ int DecimalsOf(std::string_view text) {
     text = Trimmed(text);
     const std::size_t point = text.find('.');
     return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
+std::optional<double> TypedNumber(std::string_view text, bool allowPoint, bool allowMinus) {
+    if (BadNumberText(text, allowPoint, allowMinus)) return std::nullopt;
+    const std::size_t minus = text.find('-');
+    if (minus != std::string_view::npos && minus != text.find_first_not_of(' ')) return std::nullopt;
+    return TextToFloat(text);
 }
 
 std::string WrongNumberText() { return Lang("Неверно введено число", "Wrong number entered"); }

@@ -142,8 +142,6 @@ void TDirectDlg::Build() {
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, panel2);
         e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
-        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
-        e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
         date->addWidget(e);
         if (name[0] == 'D') date->addWidget(Label("L_Point1", ".", panel2));
         if (name[0] == 'M') date->addWidget(Label("L_Point2", ".", panel2));

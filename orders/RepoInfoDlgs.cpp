@@ -11,17 +11,17 @@
 
 namespace {
 
-// Day, month and year edits in a row, of two, two and four digits.
+// Day, month and year edits in a row; they take any key (the OK judges the
+// date), and with `limited` at most two, two and four characters.
 QHBoxLayout* DateRow(std::initializer_list<const char*> names, QWidget* parent,
-                     const std::function<TNumberEdit*(const char*, QWidget*)>& edit) {
+                     const std::function<TNumberEdit*(const char*, QWidget*)>& edit, bool limited) {
     auto* row = new QHBoxLayout;
     int i = 0;
     for (const char* name : names) {
         TNumberEdit* e = edit(name, parent);
         const bool year = i++ == 2;
-        e->setMaxLength(year ? 4 : 2);
+        if (limited) e->setMaxLength(year ? 4 : 2);
         e->setFixedWidth(year ? 52 : 36);
-        e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
         row->addWidget(e);
     }
     row->addStretch();
@@ -44,8 +44,8 @@ TProlongDlg::TProlongDlg(TEntryBusy& busy, QWidget* parent) : TOrderViewForm(par
         group->setObjectName(box);
         auto* g = new QGridLayout(group);
         g->addWidget(new QLabel("Дата закрытия", group), 0, 0);
-        g->addLayout(seller ? DateRow({"DayS", "MonthS", "YearS"}, group, edit)
-                            : DateRow({"DayB", "MonthB", "YearB"}, group, edit),
+        g->addLayout(seller ? DateRow({"DayS", "MonthS", "YearS"}, group, edit, true)
+                            : DateRow({"DayB", "MonthB", "YearB"}, group, edit, true),
                      0, 1);
         g->addWidget(new QLabel("Цена закрытия", group), 1, 0);
         g->addWidget(Edit(seller ? "ClosePriceS" : "ClosePriceB", group), 1, 1);
@@ -87,7 +87,7 @@ TRepoInfoDlg::TRepoInfoDlg(TEntryBusy& busy, QWidget* parent) : TOrderViewForm(p
     panel->setObjectName("Panel1");
     auto* g = new QGridLayout(panel);
     g->addWidget(new QLabel("Дата закрытия", panel), 0, 0);
-    g->addLayout(DateRow({"Day", "Month", "Year"}, panel, [this](const char* n, QWidget* p) { return Edit(n, p); }),
+    g->addLayout(DateRow({"Day", "Month", "Year"}, panel, [this](const char* n, QWidget* p) { return Edit(n, p); }, false),
                  0, 1);
     g->addWidget(new QLabel("Цена закрытия", panel), 1, 0);
     g->addWidget(Edit("ClosePrice", panel), 1, 1);
@@ -118,9 +118,9 @@ TAvtRepoChgDlg::TAvtRepoChgDlg(QWidget* parent) : TModelForm(parent) {
         return e;
     };
     g->addWidget(new QLabel("Предыдущая дата закрытия:", this), 0, 0);
-    g->addLayout(DateRow({"Day", "Month", "Year"}, this, edit), 0, 1);
+    g->addLayout(DateRow({"Day", "Month", "Year"}, this, edit, false), 0, 1);
     g->addWidget(new QLabel("Дата закрытия:", this), 1, 0);
-    g->addLayout(DateRow({"Day1", "Month1", "Year1"}, this, edit), 1, 1);
+    g->addLayout(DateRow({"Day1", "Month1", "Year1"}, this, edit, false), 1, 1);
     const std::pair<const char*, const char*> rows[] = {{"ZCPrice", "Предыдущая цена закрытия:"},
                                                         {"ZCPrice1", "Цена закрытия:"},
                                                         {"ZCVolume", "Предыдущий объем закрытия:"},

@@ -77,8 +77,6 @@ void TRepoSatDlg::Build() {
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, answer);
         e->setFixedWidth(name[0] == 'Y' ? 52 : 36);
-        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
-        e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
         date->addWidget(e);
     }
     date->addStretch();

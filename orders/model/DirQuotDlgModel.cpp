@@ -127,14 +127,15 @@ void TDirQuotDlgModel::FillGrid() {
 
 std::optional<TCheckFailure> TDirQuotDlgModel::CheckRow(std::size_t row, Values& v, int& column) const {
     const Row& cells = grid_[row];
-    // Every number is read strictly: "101,5" or "1e5" is refused, never
-    // sent as something else.
+    // Every number is read as it is shown: "101,5" or "1e5" is refused,
+    // never sent as something else. A price may be below zero; a count
+    // may not, nor run past the 32 bits it is sent in.
     const std::pair<Column, bool> numbers[] = {
         {colBuyPrice, true}, {colBuyQty, false}, {colSellPrice, true}, {colSellQty, false}};
     double read[4] = {};
     for (int i = 0; i < 4; ++i) {
         const auto [col, price] = numbers[i];
-        const std::optional<double> n = ParseEditNumber(cells[col], price, false);
+        const std::optional<double> n = TypedNumber(cells[col], price, price);
         if (!n || (!price && *n > 4294967295.0)) {
             column = col;
             return TCheckFailure{Str(price ? 768 : 774), "", true};

@@ -227,12 +227,12 @@ std::optional<TCheckFailure> TDirSatDlgModel::RunChecks() {
     if (mine < 0) return TCheckFailure{Str(745), "MyDirection", false};
     if (mine + Index(c_.Direction) != 1) return TCheckFailure{Str(765), "MyDirection", false};
     const double price = TextToFloat(Text(c_.Price));
-    const std::optional<double> myPrice = ParseEditNumber(Text(c_.MyPrice), true, false);
+    const std::optional<double> myPrice = TypedNumber(Text(c_.MyPrice), true, false);
     if (!myPrice || *myPrice != price) return TCheckFailure{Str(768), "MyPrice", true};
     Set(c_.MyPrice, FloatToTrimText(price, false));
     if (price == 0) return TCheckFailure{Str(762), "MyPrice", false};
     const std::int64_t quantity = entryedits::PiecesOf(c_.Quantity);
-    const std::optional<double> myQuantity = ParseEditNumber(Text(c_.MyQuantity), false, false);
+    const std::optional<std::int64_t> myQuantity = entryedits::QuantityOf(c_.MyQuantity);
     if (!myQuantity || *myQuantity != quantity) return TCheckFailure{Str(774), "MyQuantity", true};
     Set(c_.MyQuantity, std::to_string(quantity));
     if (quantity == 0) return TCheckFailure{Str(763), "MyQuantity", false};

@@ -34,9 +34,9 @@ constexpr double TroyOunce = 31.1034807;
 using entryedits::Empty;
 using entryedits::GoodDate;
 using entryedits::PackedDate;
+using entryedits::QuantityOf;
 using entryedits::Set;
 using entryedits::Text;
-using entryedits::WholeOf;
 
 
 int YearOf(std::int32_t d) { return d >> 16; }
@@ -324,6 +324,8 @@ void TDirectDlgModel::DirectionClick() {
     }
     state_["Price"].color = colour;
     entryedits::DirectionHeading(state_, Dir());
+    // The heading's letters are white whatever its colour.
+    state_["Instrument"].color = entrycolors::White;
     ApplyView();
 }
 
@@ -451,18 +453,20 @@ std::optional<TCheckFailure> TDirectDlgModel::PriceExit() {
 }
 
 void TDirectDlgModel::QuantityEnter() {
-    if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
+    if (const std::optional<std::int64_t> q = QuantityOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TDirectDlgModel::QuantityExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity);
+    const std::optional<std::int64_t> q = QuantityOf(c_.bound.Quantity);
     if (!q) return TCheckFailure{Str(774), mode_ == 0 ? "Quantity" : "", true};
     Set(c_.bound.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(*q)));
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TDirectDlgModel::OpeningYieldExit() {
-    if (ParseEditNumber(Text(c_.bound.OpeningYield), true, true)) return std::nullopt;
+    // The yield is the user's aid and is not sent: any digits, blanks, point
+    // and minus pass.
+    if (!BadNumberText(Text(c_.bound.OpeningYield), true, true)) return std::nullopt;
     return TCheckFailure{Str(773), mode_ == 0 ? "OpeningYield" : "", true};
 }
 
@@ -495,7 +499,7 @@ bool TDirectDlgModel::ComissionExit() {
 std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     if (Dir() < 0) return Fail(Str(745), "Direction");
     if (auto failure = CheckPrice()) return failure;
-    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    const std::optional<std::int64_t> quantity = QuantityOf(c_.bound.Quantity);
     if (auto failure = CheckQuantityText(quantity)) return failure;
     // A view checks no more, but a deal's commission is sent by its caller.
     if (auto failure = CheckDealCommission()) return failure;
@@ -510,7 +514,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPrice() {
     // Read strictly; a price with more decimals than the instrument shows
     // would be rounded unseen, so it is refused.
     const std::string priceText = Text(c_.bound.Price);
-    const std::optional<double> price = ParseEditNumber(priceText, true, false);
+    const std::optional<double> price = TypedNumber(priceText, true, false);
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
     if (!price || HiddenDecimals(priceText, vp)) return Fail(Str(768), "Price", true);
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*price));
@@ -529,7 +533,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckQuantityText(const std::op
             return Fail("Количество не кратно номиналу", "Quantity");
     }
     if (!quantity) return Fail(Str(774), "Quantity", true);
-    if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
+    if (state_.Visible("OpeningYield") && mode_ == 0 && BadNumberText(Text(c_.bound.OpeningYield), true, true))
         return Fail(Str(773), "OpeningYield", true);
     return std::nullopt;
 }
@@ -565,8 +569,8 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
     const bool dates = state_.Visible("Year");
     if (dates && (Empty(c_.bound.Year) || Empty(c_.bound.Month) || Empty(c_.bound.Day)))
         return Fail("Введите дату расчетов", "Day");
-    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
-        Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (!Empty(c_.bound.Year))
+        if (const int y = TextToInt(Text(c_.bound.Year)); y < 100) Set(c_.bound.Year, std::to_string(y == 99 ? 1999 : y + 2000));
     if (!dates) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Fail(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");

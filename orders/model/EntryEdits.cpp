@@ -55,10 +55,7 @@ std::optional<std::int64_t> QuantityOf(const ITextCtl* edit) {
 }
 
 bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus) {
-    const std::string text = Text(edit);
-    if (BadNumberText(text, allowPoint, allowMinus)) return false;
-    const std::size_t minus = text.find('-');
-    return minus == std::string::npos || minus == text.find_first_not_of(' ');
+    return TypedNumber(Text(edit), allowPoint, allowMinus).has_value();
 }
 
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
@@ -88,15 +85,24 @@ bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t
 }
 
 void PriceEnter(ITextCtl* price) {
-    if (const std::optional<double> p = ParseEditNumber(Text(price), true, false)) Set(price, FloatToTrimText(*p, false));
+    if (const std::optional<double> p = TypedNumber(Text(price), true, false)) Set(price, FloatToTrimText(*p, false));
 }
 
 std::optional<TCheckFailure> PriceExit(ITextCtl* price, const TInstrument* instrument, bool allowMinus,
                                        bool focusBack) {
-    const std::optional<double> p = ParseEditNumber(Text(price), true, allowMinus);
+    const std::optional<double> p = TypedNumber(Text(price), true, allowMinus);
     if (!p) return TCheckFailure{Str(768), focusBack ? "Price" : "", true};
     if (instrument) Set(price, instrument->FormatPrice(*p));
     return std::nullopt;
+}
+
+std::string QuotedPriceText(const TItem& quote) {
+    std::string price = quote.FindCol(44) ? quote.FindCol(44)->Text() : std::string();
+    if (const auto bracket = price.find('['); bracket != std::string::npos)
+        price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
+    else if (const auto percent = price.find('%'); percent != std::string::npos)
+        price = price.substr(0, percent);
+    return price;
 }
 
 std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId) {

@@ -68,6 +68,10 @@ void PriceEnter(ITextCtl* price);
 std::optional<TCheckFailure> PriceExit(ITextCtl* price, const TInstrument* instrument, bool allowMinus,
                                        bool focusBack);
 
+//! A quotation's price as its price column shows it, without what follows
+//! the number: cut at the character before a "[", or else at a "%".
+std::string QuotedPriceText(const TItem& quote);
+
 //! The item's bound controls differ from it in a field a change request
 //! carries. (A difference in a field that only a create carries is none:
 //! a change of nothing would be refused before it is sent.)

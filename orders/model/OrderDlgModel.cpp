@@ -490,12 +490,7 @@ void TOrderDlgModel::PresetFromLine(const TItem& quote, const IQuotLine& line, i
     const bool auction = state == 18 || state == 19 || state == 20 || state == 25 || state == 26;
     const bool buyLine = line.QuotSellVolume() == 0;
     ApplyDirectionDeny(auction ? presetDir_ : (buyLine ? 1 : 0));
-    std::string price = quote.FindCol(44) ? quote.FindCol(44)->Text() : std::string();
-    if (const auto bracket = price.find('['); bracket != std::string::npos)
-        price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
-    else if (const auto percent = price.find('%'); percent != std::string::npos)
-        price = price.substr(0, percent);
-    Set(c_.bound.Price, price);
+    Set(c_.bound.Price, entryedits::QuotedPriceText(quote));
     // The line's volumes are unsigned: read back past the signed range.
     const std::uint32_t buy = static_cast<std::uint32_t>(line.QuotBuyVolume());
     const std::uint32_t sell = static_cast<std::uint32_t>(line.QuotSellVolume());

@@ -140,8 +140,9 @@ int TRepoDlgModel::Show(const TOrderEntry& entry) {
     TRepoCall call;
     call.instrumentId = entry.instrumentId;
     call.quoteId = entry.quoteId;
-    call.presetDir = entry.direction;
-    call.keepDirection = entry.keepDirection;
+    // The instrument's repo command leaves the side the last caller chose.
+    if (!entry.keepDirection) presetDir_ = entry.direction;
+    call.presetDir = presetDir_;
     call.presetPrice = entry.price;
     call.presetVolume = entry.quantity;
     call.presetTran = entry.transitId;
@@ -157,7 +158,6 @@ int TRepoDlgModel::Run(const TRepoCall& call) {
     const TEntryBusy::Hold hold(busy_);
     if (call.instrumentId == 0) throw Exception("NULL pInstrument in TRepoDlg::ShowModal()");
     call_ = call;
-    if (call_.keepDirection) call_.presetDir = lastDir_;
     if (Gone()) return 2;
     // A new order starts from a cleared order; a refused one from its own
     // values, which the prototype holds.
@@ -208,7 +208,6 @@ std::optional<int> TRepoDlgModel::ConfirmAndSend() {
     const Sent sent = Send();
     if (sent == Sent::NotConnected) Box({TOrderDlgModel::NotConnectedText(), "", false});
     if (sent != Sent::Done) return std::nullopt;
-    lastDir_ = Dir();
     return 1;
 }
 
@@ -459,7 +458,7 @@ void TRepoDlgModel::Prefill() {
                            : nullptr;
     if (line) {
         if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(line->IsBuy() ? 1 : 0);
-        Set(c_.bound.OpenPrice, instrument->FormatPrice(line->QuotPrice()));
+        Set(c_.bound.OpenPrice, entryedits::QuotedPriceText(*line));
         Set(c_.bound.Quantity, std::to_string(line->GetVolume()));
         return;
     }
@@ -1057,13 +1056,13 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckPrices(const TInstrument& instr
     // instrument's own when it shows more: its own close price must pass.
     const int allowed = currency == 1 ? vp : std::max(4, vp);
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
-    const std::optional<double> open = ParseEditNumber(Text(c_.bound.OpenPrice), true, false);
+    const std::optional<double> open = TypedNumber(Text(c_.bound.OpenPrice), true, false);
     if (!open) return TCheckFailure{Str(768), "OpenPrice", true};
     Set(c_.bound.OpenPrice, Plain(*open));
     if (avtRepo_ && TooManyDecimals(Text(c_.bound.OpenPrice), allowed)) return TCheckFailure{Str(768), "OpenPrice", true};
     if (avtRepo_ && *open == 0) return TCheckFailure{Str(762), "OpenPrice", false};
     if (!avtRepo_ && NumberOf(c_.OpnPrice) == 0) return TCheckFailure{Str(762), "", false};
-    const std::optional<double> close = ParseEditNumber(Text(c_.bound.ClosePrice), true, false);
+    const std::optional<double> close = TypedNumber(Text(c_.bound.ClosePrice), true, false);
     if (!close) return TCheckFailure{Str(768), "ClosePrice", true};
     Set(c_.bound.ClosePrice, Plain(*close));
     if (TooManyDecimals(Text(c_.bound.ClosePrice), allowed)) return TCheckFailure{Str(768), "ClosePrice", true};
@@ -1072,7 +1071,7 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckPrices(const TInstrument& instr
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckQuantityAndSides(const TInstrument& instrument) {
-    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    const std::optional<std::int64_t> quantity = QuantityOf(c_.bound.Quantity);
     // The multiple is judged on the number the text starts with, before the
     // text itself is judged.
     const auto nominal = static_cast<std::int64_t>(std::trunc(instrument.Nominal));
@@ -1111,11 +1110,15 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckRates() {
-    // The rates, read strictly, each with its own message.
+    // The rates, read strictly, each with its own message; a rate the order
+    // needs may not be left empty.
     const auto ranged = [&](ITextCtl* edit, double low, bool emptyAllowed, int message,
                             const char* name) -> std::optional<TCheckFailure> {
         const std::string text = Text(edit);
-        if (text.empty() && emptyAllowed) return std::nullopt;
+        if (text.empty()) {
+            if (emptyAllowed) return std::nullopt;
+            return TCheckFailure{Str(message), name, true};
+        }
         const std::optional<double> v = ParseEditNumber(text, true, low < 0);
         if (!v || *v < low || *v > 99.99) return TCheckFailure{Str(message), name, true};
         Set(edit, Plain(*v));

@@ -64,8 +64,6 @@ struct TRepoCall {
     std::uint32_t quoteId = 0;
     //! -1 none, 0 buy, 1 sell.
     int presetDir = -1;
-    //! Leave the direction the last call left (the instrument's repo command).
-    bool keepDirection = false;
     double presetPrice = 0;
     std::uint32_t presetVolume = 0;
     //! The transit order the order is made from; 0 none.
@@ -306,7 +304,8 @@ private:
     bool avtRepo_ = false;
     bool repoNetting_ = false;
     bool running_ = false;
-    //! The direction the instrument's repo command keeps between calls.
-    int lastDir_ = -1;
+    //! The side the last caller chose (-1 none): the instrument's repo
+    //! command opens on it.
+    int presetDir_ = -1;
     std::string focused_;
 };

@@ -68,7 +68,7 @@ double PledgeUnitClose(double pledgePrice, double rate, int days) {
 
 double ContractFactor(double korrSwiftCnt, double swiftDiv) {
     const double whole = std::trunc(swiftDiv);
-    return korrSwiftCnt / (whole < 1 ? 1 : whole);
+    return korrSwiftCnt / (whole == 0 ? 1 : whole);
 }
 
 double ContractAmount(double factor, std::int64_t quantity, std::int64_t atom) {

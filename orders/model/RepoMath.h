@@ -44,7 +44,8 @@ std::optional<double> Yield(double open, double close, int days);
 //! four decimals.
 double PledgeUnitClose(double pledgePrice, double rate, int days);
 //! The contract factor: the correction of the quantity divided by the
-//! whole part of the divisor (a divisor below 1 divides by 1).
+//! whole part of the divisor, which may be below zero (a divisor whose whole
+//! part is 0 divides by 1).
 double ContractFactor(double korrSwiftCnt, double swiftDiv);
 //! The contract's amount: factor x quantity x atom (in 64 bits: a large
 //! quantity does not wrap).

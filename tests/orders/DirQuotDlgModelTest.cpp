@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"SellPriceWithoutQuantity", {"SHARE2", "", "", "102", "0", ""}, "Sell Price or Quantity not entered", 0, 3},
         CellCase{"CommaInPrice", {"SHARE2", "101,5", "10", "", "", ""}, "", 768, 1},
         CellCase{"ExponentInPrice", {"SHARE2", "1e5", "10", "", "", ""}, "", 768, 1},
-        CellCase{"NegativePrice", {"SHARE2", "", "", "-5", "10", ""}, "", 768, 3},
+        CellCase{"MinusBehindThePrice", {"SHARE2", "", "", "5-", "10", ""}, "", 768, 3},
+        CellCase{"MinusInQuantity", {"SHARE2", "", "", "5", "-10", ""}, "", 774, 4},
         CellCase{"PointInQuantity", {"SHARE2", "101", "1.000", "", "", ""}, "", 774, 2},
         CellCase{"LetterInQuantity", {"SHARE2", "", "", "102", "1O", ""}, "", 774, 4}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -114,6 +115,22 @@ TEST_F(DirQuotes, WithTradingClosedTheChangedRowsGoOutInactive) {
     EXPECT_EQ(sent[1].oper, 6);
     EXPECT_EQ(sent[1].id, 701u);
     EXPECT_EQ(grid.execs, 1);
+}
+
+// A price may be below zero, and blanks may stand anywhere among the digits
+// of a number: they are skipped.
+TEST_F(DirQuotes, ANegativePriceAndBlanksAmongTheDigitsGoOutAsTheyRead) {
+    Close(1);
+    Type([](std::vector<Row>& rows) { rows[2] = {"SHARE2", "1 01.5", "10 00", "-5", "1 0", ""}; });
+    dirQuot.ShowFirm(Alfa, 110);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Str(793)}));
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].oper, 10);
+    EXPECT_EQ(sent[0].Real("BuyPrice"), 101.5);
+    EXPECT_EQ(sent[0].Int("BuyQty"), 1000);
+    EXPECT_EQ(sent[0].Real("SellPrice"), -5);
+    EXPECT_EQ(sent[0].Int("SellQty"), 10);
 }
 
 TEST_F(DirQuotes, WithTradingClosedAChangedQuotationSendsWhatChanged) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "core/Numbers.h"
 #include "core/Str.h"
@@ -114,9 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         // not rounded unseen: the trader sends the price the form shows.
         DirectCheckCase{"PriceMoreDecimalsThanShown", nullptr, Edit(&DirectFakes::Price, "150.505"), 768},
         DirectCheckCase{"PriceGrouped", nullptr, Edit(&DirectFakes::Price, "1 150.50"), 0},
+        DirectCheckCase{"PriceSplitBlank", nullptr, Edit(&DirectFakes::Price, "1 50.50"), 0},
         DirectCheckCase{"PriceZero", nullptr, Edit(&DirectFakes::Price, "0"), 762},
         DirectCheckCase{"PriceEmpty", nullptr, Edit(&DirectFakes::Price, ""), 762},
         DirectCheckCase{"QuantityGrouped", nullptr, Edit(&DirectFakes::Quantity, "1 000"), 0},
+        DirectCheckCase{"QuantitySplitBlank", nullptr, Edit(&DirectFakes::Quantity, "12 34"), 0},
         DirectCheckCase{"QuantityWithPoint", nullptr, Edit(&DirectFakes::Quantity, "10.5"), 774},
         DirectCheckCase{"QuantityExponent", nullptr, Edit(&DirectFakes::Quantity, "1e3"), 774},
         DirectCheckCase{"QuantityZero", nullptr, Edit(&DirectFakes::Quantity, "0"), 763},
@@ -143,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCheckCase{"PayDateMissing", ChangeSector({{"Tplus", 1}}), nullptr, 0, "Введите дату расчетов"},
         DirectCheckCase{"PayDateTheTradingDate", ChangeSector({{"Tplus", 1}}), PayDate("14", "03", "2025"), 0},
         DirectCheckCase{"PayDateTwoDigitYear", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
+        // The year is read as its digits: "2 5" is 25, that is 2025.
+        DirectCheckCase{"PayDateYearWithABlank", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "2 5"), 0},
         DirectCheckCase{"PayDateLater", ChangeSector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
         DirectCheckCase{"PayDateNoSuchDay", ChangeSector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
         // The rate is read from the text skipping what is no digit: "7,5"
@@ -153,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what goes out
+
+TEST_F(DirectDlg, BlanksAmongTheDigitsAreSkippedInWhatGoesOut) {
+    FillDirect(1, "1 50.50", "12 34");
+    ASSERT_EQ(direct.Show(NewDirect()), 1) << ::testing::PrintToString(Boxes());
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.Real("Price"), 150.5);
+    EXPECT_EQ(sent.Int("Quantity"), 1234);
+}
 
 TEST_F(DirectDlg, ANewOrderGoesOutWithTheFieldsTypedAndItsRecord) {
     FillDirect(1, "150.50", "1 000");
@@ -434,6 +450,22 @@ TEST_F(DirectDlg, EveryShowingEndsInANewOrdersLooks) {
     EXPECT_EQ(directView.execs, 2);
 }
 
+// The heading's letters are white: on the button face of a new order
+// without a side, and on a side's colour.
+TEST_F(DirectDlg, TheHeadingsLettersAreWhiteWithOrWithoutASide) {
+    const auto heading = [this](std::uint32_t background) {
+        EXPECT_EQ(direct.State().Get("Instrument").background, std::optional<std::uint32_t>(background));
+        EXPECT_EQ(direct.State().Get("Instrument").color, std::optional<std::uint32_t>(entrycolors::White));
+    };
+    TypeDirect([this, &heading] {
+        heading(entrycolors::ButtonFace);
+        d.Direction.SetItemIndex(0);
+        direct.DirectionClick();
+        heading(entrycolors::Green);
+    }, 2);
+    direct.Show(NewDirect());
+}
+
 // Two characters of the pay date's day or month take the focus on to the
 // next edit in a new order, typed or written; a view's focus stays.
 TEST_F(DirectDlg, TwoCharactersOfADayOrMonthMoveTheFocusOn) {
@@ -600,6 +632,24 @@ TEST_F(DirectDlg, EnterAndExitRewriteThePriceAndQuantity) {
         // A direct order's price has no minus.
         d.Price.SetText("-5");
         EXPECT_TRUE(direct.PriceExit());
+        // Blanks anywhere among the digits are skipped.
+        const std::function<void()> priceEnter = [this] { direct.PriceEnter(); };
+        const std::function<void()> priceExit = [this] { EXPECT_FALSE(direct.PriceExit()); };
+        const std::function<void()> quantityEnter = [this] { direct.QuantityEnter(); };
+        const std::function<void()> quantityExit = [this] { EXPECT_FALSE(direct.QuantityExit()); };
+        for (const auto& [edit, handler, shown] :
+             {std::tuple{&d.Price, &priceEnter, "12.5"}, std::tuple{&d.Price, &priceExit, "12.50"},
+              std::tuple{&d.Quantity, &quantityEnter, "1234"}, std::tuple{&d.Quantity, &quantityExit, "1 234"}}) {
+            edit->SetText(edit == &d.Price ? "1 2.5" : "12 34");
+            (*handler)();
+            EXPECT_EQ(edit->Text(), shown);
+        }
+        // The yield is not sent: a point and a minus may stand anywhere.
+        d.OpeningYield.SetText("5-");
+        EXPECT_FALSE(direct.OpeningYieldExit());
+        d.OpeningYield.SetText("5,5");
+        ASSERT_TRUE(direct.OpeningYieldExit());
+        EXPECT_EQ(direct.OpeningYieldExit()->text, Str(773));
         d.Quantity.SetText("0");
         direct.QuantityEnter();
         EXPECT_EQ(d.Quantity.Text(), "");
@@ -812,6 +862,7 @@ TEST_P(SatChecks, TheFirstFailingCheckShowsItsText) {
 INSTANTIATE_TEST_SUITE_P(Cases, SatChecks,
                          ::testing::Values(SatCheckCase{"Sent", 0, "100.5", "1000", 0, 0},
                                            SatCheckCase{"SamePriceOtherDigits", 0, "100.50", "1 000", 0, 0},
+                                           SatCheckCase{"SplitBlanks", 0, "1 00.5", "10 00", 0, 0},
                                            SatCheckCase{"NoDirection", -1, "100.5", "1000", 0, 745},
                                            SatCheckCase{"SameDirection", 1, "100.5", "1000", 0, 765},
                                            SatCheckCase{"OtherPrice", 0, "100.51", "1000", 0, 768},

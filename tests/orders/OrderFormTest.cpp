@@ -34,6 +34,7 @@
 #include "orders/NtradeDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
+#include "orders/RepoInfoDlgs.h"
 #include "orders/RepoSatDlg.h"
 #include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
@@ -833,7 +834,12 @@ TEST_F(OrderForm, TheDateAndNumberEditsTakeEveryKeyTyped) {
                                 {"EndDay", "123"}, {"EndMonth", "1x"}, {"EndYear", "20255"}});
     type(dialogs.OrderForm(),
          {{"Hours", "1x"}, {"Minutes", " 5"}, {"Day", "1x"}, {"Month", "x"}, {"Year", "20x5"}});
-    ASSERT_EQ(seen.size(), 24u);
+    for (QWidget* form : std::initializer_list<QWidget*>{&dialogs.DirectForm(), &dialogs.RepoSatForm(),
+                                                       &dialogs.RepoInfoForm()})
+        type(*form, {{"Day", "123"}, {"Month", "1x"}, {"Year", "20255"}});
+    // The prolongation's date edits keep their two, two and four characters.
+    type(dialogs.ProlongForm(), {{"DayS", "1x"}, {"MonthB", "x"}, {"YearS", "2o25"}});
+    ASSERT_EQ(seen.size(), 36u);
     for (const auto& [typed, shown] : seen) EXPECT_EQ(shown, typed);
     EXPECT_TRUE(market->Creates().empty());
 }

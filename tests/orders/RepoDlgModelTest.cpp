@@ -8,6 +8,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "core/EditNumber.h"
@@ -155,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Read strictly: "1,5" is no rate (it would read as 15).
         RefusalCase{"RateWithAComma", [](RepoFakes& f, TRepoDlgModel&) { f.RepoTax.SetText("1,5"); }, 769, "",
                     "RepoTax"},
+        // An ordinary repo needs its rate and its risk level.
+        RefusalCase{"NoRateOnAPlainRepo", [](RepoFakes& f, TRepoDlgModel&) { f.RepoTax.SetText(""); }, 769, "",
+                    "RepoTax"},
+        RefusalCase{"NoRiskOnAPlainRepo", [](RepoFakes& f, TRepoDlgModel&) { f.RiskLevel.SetText(""); }, 770, "",
+                    "RiskLevel"},
         RefusalCase{"RateOutOfRange", [](RepoFakes& f, TRepoDlgModel&) { f.RepoTax.SetText("100"); }, 769, "",
                     "RepoTax"},
         RefusalCase{"RiskWithAnExponent", [](RepoFakes& f, TRepoDlgModel&) { f.RiskLevel.SetText("1e5"); }, 770, "",
@@ -191,6 +197,84 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CloseTooPrecise", [](RepoFakes& f, TRepoDlgModel&) { f.ClosePrice.SetText("100.123456"); }, 768,
                     "", "ClosePrice"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Blanks may stand anywhere among the digits of the prices and the
+// quantity: they are skipped, and the order goes out with the number the
+// digits make.
+TEST_F(RepoEntry, BlanksAmongTheDigitsAreSkipped) {
+    struct Case {
+        const char* edit;
+        const char* typed;
+        const char* field;
+        double sent;
+    };
+    for (const Case& c : {Case{"Quantity", "12 34", "Quantity", 1234}, Case{"Quantity", "1 0 00", "Quantity", 1000},
+                          Case{"ClosePrice", "1 00.9", "ClosePrice", 100.9}}) {
+        SCOPED_TRACE(c.typed);
+        TypeRepo([this, &c] {
+            fakes::Edit& edit = std::string(c.edit) == "Quantity" ? r.Quantity : r.ClosePrice;
+            edit.SetText(c.typed);
+        });
+        ASSERT_EQ(repo.Show(NewRepo()), 1) << ::testing::PrintToString(Boxes());
+        const auto creates = Creates();
+        ASSERT_FALSE(creates.empty());
+        const SentItem sent = Decode(creates.back());
+        if (std::string(c.field) == "Quantity") {
+            EXPECT_EQ(sent.Int(c.field), c.sent);
+        } else {
+            EXPECT_EQ(sent.Real(c.field), c.sent);
+        }
+    }
+}
+
+// The instrument's repo command opens on the side the last caller chose,
+// whether or not an order followed.
+TEST_F(RepoEntry, TheRepoCommandOpensOnTheLastCallersSide) {
+    struct Step {
+        int direction;  // of the caller; -2: the repo command
+        bool sent;  // a buy typed and sent; else the form is cancelled
+        int shown;  // the side a cancelled form opened on
+    };
+    for (const auto& steps : {std::vector<Step>{{1, false, 1}, {-2, false, 1}},
+                              std::vector<Step>{{0, true, 0}, {-2, false, 0}, {-1, false, -1}, {-2, false, -1}}}) {
+        for (const Step& step : steps) {
+            int shown = -3;
+            if (step.sent) TypeRepo();
+            else repoView.steps.push_back({[this, &shown] { shown = r.Direction.ItemIndex(); }, 2});
+            TOrderEntry entry;
+            entry.instrumentId = Kztk;
+            entry.direction = step.direction < -1 ? -1 : step.direction;
+            entry.keepDirection = step.direction == -2;
+            EXPECT_EQ(repo.Show(entry), step.sent ? 1 : 2);
+            if (!step.sent) {
+                EXPECT_EQ(shown, step.shown) << "caller " << step.direction;
+            }
+        }
+    }
+}
+
+// A new order from a quotation takes the price its line shows: a
+// market-price quotation shows none, and the dialog starts from its "-".
+TEST_F(RepoEntry, AnOrderFromAQuotationStartsFromThePriceItsLineShows) {
+    Create(2203, 2301, 31, {{"Price", 12.5}, {"BuyVolume", 100}, {"SellVolume", 0}, {"IsMarket", 0}});
+    Create(2203, 2302, 31, {{"Price", 12.5}, {"BuyVolume", 0}, {"SellVolume", 100}, {"IsMarket", 1}});
+    for (const auto& [quote, price, direction] :
+         {std::tuple{2301u, "12.50", 1}, std::tuple{2302u, "-", 0}}) {
+        std::string shown;
+        int side = -2;
+        repoView.steps.push_back({[this, &shown, &side] {
+                                      shown = r.OpenPrice.text;
+                                      side = r.Direction.ItemIndex();
+                                  },
+                                  2});
+        TOrderEntry entry;
+        entry.instrumentId = Kztk7;
+        entry.quoteId = quote;
+        EXPECT_EQ(repo.Show(entry), 2);
+        EXPECT_EQ(shown, price) << quote;
+        EXPECT_EQ(side, direction) << quote;
+    }
+}
 
 // The date check of the dialogs' OK takes 29 February only in a leap year
 // whose 29 February lies within the twelve months after the trading date.

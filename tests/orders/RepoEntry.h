@@ -116,7 +116,7 @@ protected:
         return -1;
     }
     //! A user filling an ordinary repo order: buy 1 000 at the market price,
-    //! rate 10, closing 14.04.2025, with BETA on ALFA-01; `change` edits it
+    //! rate 10, risk level 0, closing 14.04.2025, with BETA on ALFA-01; `change` edits it
     //! further before OK.
     void TypeRepo(const std::function<void()>& change = {}, int result = 1) {
         repoView.steps.push_back({[this, change] {
@@ -128,6 +128,7 @@ protected:
                                       repo.SetFocused("RepoTax");
                                       repo.RepoTaxChange();
                                       repo.SetFocused("");
+                                      r.RiskLevel.SetText("0");
                                       r.Day.SetText("14");
                                       r.Month.SetText("4");
                                       r.Year.SetText("2025");

@@ -116,6 +116,8 @@ TEST(RepoMath, TheAmountIsCutAndDoesNotWrap) {
     EXPECT_EQ(repomath::ContractFactor(1, 0), 1);
     EXPECT_EQ(repomath::ContractFactor(1, 2.7), 0.5);
     EXPECT_EQ(repomath::ContractFactor(1, 0.5), 1);
+    EXPECT_EQ(repomath::ContractFactor(1, -0.5), 1);
+    EXPECT_EQ(repomath::ContractFactor(1, -2.7), -0.5);
 }
 
 TEST(RepoMath, Dates) {
