@@ -1110,8 +1110,9 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckRates() {
-    // The rates, read strictly, each with its own message; a rate the order
-    // needs may not be left empty.
+    // The rates, read as typed numbers (blanks among the digits skipped, a
+    // comma or a letter refused), each with its own message; a rate the
+    // order needs may not be left empty.
     const auto ranged = [&](ITextCtl* edit, double low, bool emptyAllowed, int message,
                             const char* name) -> std::optional<TCheckFailure> {
         const std::string text = Text(edit);
@@ -1119,7 +1120,7 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckRates() {
             if (emptyAllowed) return std::nullopt;
             return TCheckFailure{Str(message), name, true};
         }
-        const std::optional<double> v = ParseEditNumber(text, true, low < 0);
+        const std::optional<double> v = TypedNumber(text, true, low < 0);
         if (!v || *v < low || *v > 99.99) return TCheckFailure{Str(message), name, true};
         Set(edit, Plain(*v));
         return std::nullopt;

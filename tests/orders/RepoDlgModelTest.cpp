@@ -209,10 +209,11 @@ TEST_F(RepoEntry, BlanksAmongTheDigitsAreSkipped) {
         double sent;
     };
     for (const Case& c : {Case{"Quantity", "12 34", "Quantity", 1234}, Case{"Quantity", "1 0 00", "Quantity", 1000},
-                          Case{"ClosePrice", "1 00.9", "ClosePrice", 100.9}}) {
+                          Case{"ClosePrice", "1 00.9", "ClosePrice", 100.9}, Case{"RepoTax", "1 0", "RepoTax", 10}}) {
         SCOPED_TRACE(c.typed);
         TypeRepo([this, &c] {
-            fakes::Edit& edit = std::string(c.edit) == "Quantity" ? r.Quantity : r.ClosePrice;
+            const std::string name = c.edit;
+            fakes::Edit& edit = name == "Quantity" ? r.Quantity : name == "RepoTax" ? r.RepoTax : r.ClosePrice;
             edit.SetText(c.typed);
         });
         ASSERT_EQ(repo.Show(NewRepo()), 1) << ::testing::PrintToString(Boxes());
