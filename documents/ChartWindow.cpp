@@ -7,9 +7,11 @@
 #include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,11 +37,26 @@
 #include "documents/ReportPreview.h"
 #include "market/ChartItems.h"
 #include "market/Instrument.h"
-#include "ui/Captions.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
 
 namespace {
+
+// The desktop's printer picture; without an icon theme, a printer drawn in
+// outline, so that the button is never blank.
+QIcon PrintIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!icon.isNull()) return icon;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(4, 1, 7, 4);     // the paper going in
+    p.drawRect(1, 5, 13, 6);    // the body
+    p.fillRect(4, 9, 8, 6, Qt::white);
+    p.drawRect(4, 9, 7, 5);     // the paper coming out
+    return QIcon(picture);
+}
 
 // How many labels the x axis shows at most; the others are left out.
 constexpr int MaxAxisLabels = 12;
@@ -176,6 +193,8 @@ void TGrafOpt::Build() {
     ButtonColor1 = new QPushButton(panel1);
     ButtonColor2 = new QPushButton(panel1);
     SpeedButton1 = new QPushButton(panel1);
+    // A picture beside its label "Печать:", no caption of its own.
+    SpeedButton1->setIcon(PrintIcon());
     for (QPushButton* b : {ButtonColor1, ButtonColor2}) b->setFixedWidth(40);
     buttons->addWidget(label5_, 0, 0);
     buttons->addWidget(ButtonColor1, 0, 1);
@@ -319,7 +338,6 @@ void TGrafOpt::SetText() {
     label5_->setText(Q(Str(705)));
     label6_->setText(Q(Str(706)));
     label7_->setText(Q(Str(707)));
-    SpeedButton1->setText(StdCaption(StdButton::Print));
     v3D->setText("3D");
     // Setting the choice again runs its handler: a rebuild or a new request.
     if (index >= 0) RadioGroup1->SetItemIndex(index);

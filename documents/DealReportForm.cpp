@@ -346,10 +346,14 @@ void TFormDealSign::PrintClick() {
     QRPreview1->print();
 }
 
+void TDealReportWindows::ConfirmerRead(const dealreport::Report& report) {
+    if (!report.confirmerMode) captionEmptied_[static_cast<std::size_t>(report.kind)] = true;
+}
+
 void TDealReportWindows::ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) {
     const std::size_t slash = path.rfind('/');
-    bool& emptied = captionEmptied_[static_cast<std::size_t>(report.kind)];
-    if (!report.confirmerMode) emptied = true;
+    ConfirmerRead(report);
+    const bool emptied = captionEmptied_[static_cast<std::size_t>(report.kind)];
     auto* form = new TFormDealSign(std::move(report), slash == std::string::npos ? path : path.substr(slash + 1),
                                    marketName);
     form->SetConfirmerCaption(!emptied);

@@ -61,6 +61,9 @@ public:
     using Check = std::function<dealreport::SignatureStatus(const std::string& path)>;
     explicit TDealReportWindows(Check check) : check_(std::move(check)) {}
     void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) override;
+    //! A document without a confirmer empties the caption of its kind's
+    //! form for every later document.
+    void ConfirmerRead(const dealreport::Report& report) override;
 
 private:
     Check check_;

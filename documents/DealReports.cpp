@@ -49,8 +49,9 @@ const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
     return lists ? lists->FindRepoInfoByDeal(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)) : nullptr;
 }
 
-// What the report needs of a repo deal the terminal holds.
-dealreport::RepoDealFacts FactsOf(const TRepoDeal& deal, TSession* session) {
+// What the report needs of a repo deal the terminal holds; the automatic
+// repo report reads nothing of the deal's obligation.
+dealreport::RepoDealFacts FactsOf(const TRepoDeal& deal, TSession* session, bool withObligation) {
     dealreport::RepoDealFacts f;
     f.serial = deal.Serial;
     f.account = deal.DealAccountName();
@@ -60,7 +61,7 @@ dealreport::RepoDealFacts FactsOf(const TRepoDeal& deal, TSession* session) {
     if (session)
         if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal.PartnerFirmId)))
             f.counterparty = firm->FirmNickName();
-    if (const TRepoInfo* info = ObligationOf(deal)) {
+    if (const TRepoInfo* info = withObligation ? ObligationOf(deal) : nullptr) {
         // An obligation without its payments raises here.
         f.obligation = dealreport::RepoDealFacts::Obligation{info->RiskLevel, info->SellerCompPaid, info->BuyerCompPaid,
                                                              info->SumSellerKPPercent(), info->SumBuyerKPPercent()};
@@ -79,13 +80,13 @@ const TRepoDeal* RepoDealIn(const TItemGroup& group, std::int64_t serial, const 
 
 // The requested repo deal of a number on a trade account as the terminal
 // holds it now; a deal it does not hold is told with a box.
-dealreport::RepoDealLookup RepoDeals(const TDealReports::Deals& deals) {
-    return [deals](std::int64_t serial, const std::string& account) -> std::optional<dealreport::RepoDealFacts> {
+dealreport::RepoDealLookup RepoDeals(const TDealReports::Deals& deals, bool withObligation) {
+    return [deals, withObligation](std::int64_t serial, const std::string& account) -> std::optional<dealreport::RepoDealFacts> {
         for (const auto& [gid, number] : deals) {
             // Only the requested deals are searched.
             const TItemGroup* group = number == serial ? FindGroup(static_cast<std::uint32_t>(gid)) : nullptr;
             if (const TRepoDeal* deal = group ? RepoDealIn(*group, serial, account) : nullptr)
-                return FactsOf(*deal, CurrentSession());
+                return FactsOf(*deal, CurrentSession(), withObligation);
         }
         MsgBox("NULL in getReportTRepoDeal");
         return std::nullopt;
@@ -137,16 +138,21 @@ void TDealReports::Receive(TLetter& letter) {
     const std::vector<std::string>& lines = image.Lines();
     dealreport::Report report;
     switch (dealreport::KindOf(market, image.Name())) {
-    case dealreport::Kind::AutoRepo:
-        report = dealreport::ReadAutoRepoReport(lines, count, RepoDeals(request.deals));
+    case dealreport::Kind::AutoRepo: {
+        dealreport::AutoRepoReport autoRepo = dealreport::ReadAutoRepoReport(lines, count, RepoDeals(request.deals, false));
+        windows_.ConfirmerRead(autoRepo);
+        dealreport::PrintAutoRepoReport(autoRepo, lines);
+        report = std::move(autoRepo);
         break;
+    }
     case dealreport::Kind::Repo: {
         dealreport::RepoReport repo = dealreport::ReadRepoReport(lines, market, count);
+        windows_.ConfirmerRead(repo);
         WriteSortFile(repo);
         // The repo report shows when its document came.
         repo.date = TodayText();
         repo.time = CurTimeText();
-        const dealreport::RepoDealLookup deals = RepoDeals(request.deals);
+        const dealreport::RepoDealLookup deals = RepoDeals(request.deals, true);
         dealreport::StartRepoPrint(repo, deals);
         dealreport::PrintRepoReport(repo, lines, deals);
         // Each print is a pass of its own over the rows as they came,
@@ -161,6 +167,7 @@ void TDealReports::Receive(TLetter& letter) {
     }
     case dealreport::Kind::Online: {
         dealreport::OnlineReport online = dealreport::ReadOnlineReport(lines, market, count);
+        windows_.ConfirmerRead(online);
         WriteSortFile(online);
         dealreport::PrintOnlineReport(online, lines, Partners(request.deals));
         report = std::move(online);

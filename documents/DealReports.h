@@ -31,6 +31,10 @@ public:
     //! `CheckSignature` for its state once it is up. `marketName` is the
     //! market's Russian full name, empty when unknown.
     virtual void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) = 0;
+    //! A document's participants are read: whether its first one named a
+    //! confirmer holds for its kind of report from now on, also when a
+    //! later step of that document fails.
+    virtual void ConfirmerRead(const dealreport::Report& report) = 0;
 };
 
 class TDealReports {

@@ -55,7 +55,6 @@ TReportPreview::TReportPreview(QWidget* parent, Qt::WindowFlags flags)
     Print = new QPushButton(StdCaption(StdButton::Print), this);
     Print->setObjectName("Print");
     EditZoom = NumberBox("EditZoom", "10", this);
-    EditZoom->setReadOnly(true);
     ZoomUp = Arrow(Qt::UpArrow, "ZoomUp", this);
     ZoomDown = Arrow(Qt::DownArrow, "ZoomDown", this);
     ZoomFit = new QPushButton(QStringLiteral("▣"), this);

@@ -76,9 +76,10 @@ int TFServerFilesPDF::Type() const {
 
 std::chrono::year_month_day TFServerFilesPDF::Date() const { return Ymd(FileMonthCalendar->selectedDate()); }
 
-std::string TFServerFilesPDF::Selected() const {
+std::optional<std::string> TFServerFilesPDF::Selected() const {
     const QListWidgetItem* item = ListBoxFilesNames->currentItem();
-    return item ? item->text().toStdString() : std::string();
+    if (!item) return std::nullopt;
+    return item->text().toStdString();
 }
 
 void TFServerFilesPDF::Prepare(bool versions) {
@@ -146,9 +147,10 @@ void TFServerFilesPDF::ClearList() {
 }
 
 void TFServerFilesPDF::ListBoxFilesNamesClick() {
-    const std::string name = Selected();
-    BitBtnGet->setEnabled(!name.empty() && !downloading_);
-    if (name.empty()) return EditRepName->clear();
+    const std::optional<std::string> selected = Selected();
+    BitBtnGet->setEnabled(selected && !downloading_);
+    if (!selected) return EditRepName->clear();
+    const std::string& name = *selected;
     std::string text = serverfiles::ReportDescText(name);
     if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); }))
         text += " (нет прав)";
@@ -156,8 +158,9 @@ void TFServerFilesPDF::ListBoxFilesNamesClick() {
 }
 
 void TFServerFilesPDF::BitBtnGetClick() {
-    const std::string name = Selected();
-    if (name.empty() || downloading_) return;
+    const std::optional<std::string> selected = Selected();
+    if (!selected || downloading_) return;
+    const std::string& name = *selected;
     const bool rus = LangRus == 1;
     if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); })) {
         AppMsgBox(rus ? "У Вас нет прав на этот документ!" : "You have not rights to recieve this document",
@@ -167,7 +170,6 @@ void TFServerFilesPDF::BitBtnGetClick() {
     downloading_ = true;
     BitBtnRefresh->setEnabled(false);
     BitBtnGet->setEnabled(false);
-    ProgressBarFileRecieved->setValue(0);
     host_.StartDownload(serverFolder_ + name);
 }
 

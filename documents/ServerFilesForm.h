@@ -8,6 +8,7 @@
 // folder stay from one showing to the next.
 #include <QDialog>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,9 @@ private:
     //! Empties the list without choosing anything.
     void ClearList();
     int Type() const;
-    std::string Selected() const;
+    //! The selected entry's name; none while no entry is selected (an
+    //! entry's name may be empty).
+    std::optional<std::string> Selected() const;
 
     IServerFilesHost& host_;
     std::string serverFolder_;

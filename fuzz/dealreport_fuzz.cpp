@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             rows = online.rows.size();
             report = online;
         } else if (layout == 1) {
-            report = dealreport::ReadAutoRepoReport(lines, count, dealreport::FactsLookup(deals));
+            dealreport::AutoRepoReport autoRepo = dealreport::ReadAutoRepoReport(lines, count, dealreport::FactsLookup(deals));
+            dealreport::PrintAutoRepoReport(autoRepo, lines);
+            report = autoRepo;
         } else {
             dealreport::RepoReport repo = dealreport::ReadRepoReport(lines, market, count);
             dealreport::PrintRepoReport(repo, lines, dealreport::FactsLookup(deals));

@@ -6,6 +6,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Numbers.h"
+#include "core/OptionText.h"
 #include "core/Str.h"
 #include "core/TextUtil.h"
 #include "platform/CodePage.h"
@@ -97,6 +98,8 @@ std::int64_t ReadInteger(const std::string& text) {
     if (!ReadWhole(text, v)) throw Exception("'" + Utf8(text) + "' is not a valid integer value");
     return v;
 }
+
+std::int32_t ReadDealNumber(const std::string& text) { return StrToInt(Utf8(text)); }
 
 [[noreturn]] static void LineMissing(std::int64_t index) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
@@ -263,7 +266,7 @@ void PrintOnlineReport(OnlineReport& report, const std::vector<std::string>& lin
         // The deal number is read only while a requested direct deal may
         // match it.
         if (!partners.empty())
-            if (const auto it = partners.find(static_cast<std::uint32_t>(ReadInteger(row.text[lSerial])));
+            if (const auto it = partners.find(static_cast<std::uint32_t>(ReadDealNumber(row.text[lSerial])));
                 it != partners.end())
                 partner = it->second;
         std::string status = Utf8(row.text[lStatus]);

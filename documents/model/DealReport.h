@@ -67,6 +67,10 @@ double ReadNumber(const std::string& text);
 //! A whole number of the document (ReadWhole); a text that is none raises
 //! the integer conversion error naming it.
 std::int64_t ReadInteger(const std::string& text);
+//! A deal number of the document, read by the program's integer
+//! conversion: a 32-bit number with an optional sign after leading blanks;
+//! anything else, a number beyond 32 bits too, raises its conversion error.
+std::int32_t ReadDealNumber(const std::string& text);
 //! The document's line at index; past its end the line list's range error.
 const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index);
 //! A negative deal count raises the range error of the first row's empty

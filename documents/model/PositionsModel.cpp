@@ -81,7 +81,6 @@ void TPositionsModel::Clear() {
     positionRows_.clear();
     newRows_.clear();
     accounts_.clear();
-    mapped_ = false;
 }
 
 const TInstrument* TPositionsModel::LastInstrument(const std::string& code) {
@@ -95,8 +94,9 @@ const TInstrument* TPositionsModel::LastInstrument(const std::string& code) {
 }
 
 void TPositionsModel::MakeMaps() {
-    if (mapped_) return;
-    mapped_ = true;
+    // Made once per file, but again at each entry while it holds nothing:
+    // the trade accounts may arrive between two entries.
+    if (!accounts_.empty()) return;
     // A later account with the same code takes the place of an earlier one.
     if (const TWndInfo* list = TableWndInfo(wtTrdAccounts, false))
         for (int i = 0; i < list->Count(); ++i)

@@ -120,7 +120,7 @@ private:
     //! Current and new value of a row whose account is still there.
     std::optional<std::pair<double, double>> Values(const TRow& row) const;
     //! The trade accounts by code (the last of the list), made on the first
-    //! entry of a file.
+    //! entry of a file, and again at each entry while none was found.
     void MakeMaps();
     //! The last instrument of the list with that code, none without one.
     static const TInstrument* LastInstrument(const std::string& code);
@@ -133,7 +133,6 @@ private:
     std::map<std::pair<std::uint32_t, std::string>, std::vector<std::size_t>> newRows_;
     std::unordered_map<std::uint32_t, double> newIncoming_;
     std::unordered_map<std::string, std::uint32_t> accounts_;
-    bool mapped_ = false;
 };
 
 }  // namespace positions

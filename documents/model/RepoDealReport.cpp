@@ -90,20 +90,15 @@ RepoDealLookup FactsLookup(std::vector<RepoDealFacts> facts) {
     };
 }
 
-Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count, const RepoDealLookup& lookup) {
-    Report r;
+AutoRepoReport ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count,
+                                  const RepoDealLookup& lookup) {
+    AutoRepoReport r;
     StartFrame(r, Kind::AutoRepo, kAutoRepoMarket, count);
-
-    // A row: the deal's lines, its volumes as read and signed.
-    struct AutoRow {
-        Row<autorepo::kLinesPerDeal> text;
-        double open = 0, close = 0;
-    };
-    std::vector<AutoRow> rows;
+    std::vector<AutoRepoRow>& rows = r.rows;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        AutoRow row;
+        AutoRepoRow row;
         for (std::size_t k = 0; k < autorepo::kLinesPerDeal; ++k) row.text[k] = LineAt(lines, i * autorepo::kLinesPerDeal + k);
-        const std::int64_t serial = ReadInteger(row.text[autorepo::lSerial]);
+        const std::int64_t serial = ReadDealNumber(row.text[autorepo::lSerial]);
         const std::optional<RepoDealFacts> facts = lookup(serial, Utf8(row.text[autorepo::lAccount]));
         row.open = ReadGrouped(row.text[autorepo::lVolumeOpen]);
         row.close = ReadGrouped(row.text[autorepo::lVolumeClose]);
@@ -116,15 +111,20 @@ Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t co
     }
     {
         std::vector<std::string*> fields;
-        for (AutoRow& row : rows) fields.push_back(&row.text[autorepo::lParticipant]);
+        for (AutoRepoRow& row : rows) fields.push_back(&row.text[autorepo::lParticipant]);
         TakeConfirmer(r, fields);
     }
     r.subtitle = count == 1 ? "Он-лайн отчет по отдельной сделке авторепо" : "Он-лайн отчет по сделкам авторепо";
     Notes(r, {"          КОА: количество объекта авторепо", kRepoKindLegend, kStatusLegend, kWaitingLegend});
     ExchangeSort(rows, {autorepo::lParticipant, autorepo::lTradeCode, autorepo::lRepoKind, autorepo::lSerial},
-                 [](const AutoRow& row, int k) -> const std::string& { return Text(row.text, k); });
+                 [](const AutoRepoRow& row, int k) -> const std::string& { return Text(row.text, k); });
+    return r;
+}
 
-    // The print pass.
+void PrintAutoRepoReport(AutoRepoReport& report, const std::vector<std::string>& lines) {
+    AutoRepoReport& r = report;
+    const std::vector<AutoRepoRow>& rows = r.rows;
+    r.bands.clear();
     const std::string repoClose = kRepoClose;
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const Row<autorepo::kLinesPerDeal>& row = rows[n].text;
@@ -155,7 +155,6 @@ Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t co
     }
     if (!rows.empty()) r.bands.push_back({Band::Rule, {}});
     r.signatureLines = SignatureLines(lines);
-    return r;
 }
 
 RepoReport ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count) {
@@ -186,7 +185,7 @@ struct LoadedRow {
 
 LoadedRow LoadRow(const RepoReport& r, std::size_t i, const RepoDealLookup& lookup) {
     LoadedRow row{r.rows[i], std::nullopt};
-    row.deal = lookup(ReadInteger(row.text[repo::lSerial]), Utf8(row.text[repo::lAccount]));
+    row.deal = lookup(ReadDealNumber(row.text[repo::lSerial]), Utf8(row.text[repo::lAccount]));
     if (row.deal && row.deal->obligation) {
         const RepoDealFacts::Obligation& o = *row.deal->obligation;
         const std::pair<int, double> values[] = {{repo::lRiskLevel, o.riskLevel},
@@ -218,7 +217,7 @@ void PrintRepoReport(RepoReport& report, const std::vector<std::string>& lines, 
             r.bands.push_back({Band::Participant, {Utf8(shown[repo::lParticipant])}});
         // The counterparty asks for the deal once more.
         const std::optional<RepoDealFacts> again =
-            lookup(ReadInteger(shown[repo::lSerial]), Utf8(shown[repo::lAccount]));
+            lookup(ReadDealNumber(shown[repo::lSerial]), Utf8(shown[repo::lAccount]));
         const std::string counterparty = again && !again->counterparty.empty() ? again->counterparty : "-";
         auto money = [&](int line, int decimals) {
             return FloatToSpacedText(ReadGrouped(shown[static_cast<std::size_t>(line)]), decimals);

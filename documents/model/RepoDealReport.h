@@ -102,13 +102,30 @@ const std::vector<std::array<const char*, 2>>& AutoRepoDealColumns();
 //! The column titles of the repo report's deal cells.
 const std::vector<std::array<const char*, 2>>& RepoDealColumns();
 
-//! The automatic repo report: one page per participant, bands of trading
-//! code and repo kind, a rule under each repo kind's deals. An opening leg
-//! not in state 0 shows one volume with its sign changed: the opening
-//! volume of a sale, the closing volume of a purchase. Each deal is read
+//! An automatic repo deal as read: its lines and its volumes, signed.
+struct AutoRepoRow {
+    std::array<std::string, autorepo::kLinesPerDeal> text;
+    double open = 0, close = 0;
+};
+
+//! An automatic repo report as it arrives: its rows sorted, for the print
+//! pass.
+struct AutoRepoReport : Report {
+    std::vector<AutoRepoRow> rows;
+};
+
+//! Reads the automatic repo report of a document as it arrives: each deal
 //! block by block (its lines, its number, the deal looked up, its
-//! volumes); the quantity is converted in the print pass.
-Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count, const RepoDealLookup& lookup);
+//! volumes), then the confirmer, the titles and the rows sorted. An
+//! opening leg not in state 0 shows one volume with its sign changed: the
+//! opening volume of a sale, the closing volume of a purchase.
+AutoRepoReport ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t count,
+                                  const RepoDealLookup& lookup);
+
+//! The print pass of the automatic repo report: one page per participant,
+//! bands of trading code and repo kind, a rule under each repo kind's
+//! deals; the quantity is converted as its row prints.
+void PrintAutoRepoReport(AutoRepoReport& report, const std::vector<std::string>& lines);
 
 //! A repo report as it arrives: its rows sorted, as the document wrote
 //! them, for the print pass.

@@ -219,6 +219,35 @@ TEST(OnlineDealReport, TheCounterpartyIsTheRequestedDirectDealsPartner) {
     }
 }
 
+// A deal number is read by the program's integer conversion: blanks before
+// it and a sign are read, a number past 32 bits is none.
+TEST(OnlineDealReport, TheDealNumberIsReadAsA32BitInteger) {
+    struct Case {
+        const char *serial, *partner, *error;
+    };
+    const Case cases[] = {{"7", "BETA", nullptr},
+                          {"+7", "BETA", nullptr},
+                          {"  7", "BETA", nullptr},
+                          {"-7", "-", nullptr},
+                          {"2147483647", "MAX", nullptr},
+                          {"2147483648", nullptr, "'2147483648' is not a valid integer value"},
+                          {"4294967303", nullptr, "'4294967303' is not a valid integer value"},
+                          {"7 ", nullptr, "'7 ' is not a valid integer value"}};
+    for (const Case& c : cases) {
+        Deal d;
+        d.serial = c.serial;
+        try {
+            const OnlineReport r = Read({d}, 5, {{7, "BETA"}, {2147483647u, "MAX"}});
+            EXPECT_FALSE(c.error) << c.serial;
+            if (c.partner) {
+                EXPECT_EQ(DealCells(r, 4), std::vector<std::string>{c.partner}) << c.serial;
+            }
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), std::string(c.error ? c.error : "(no error)")) << c.serial;
+        }
+    }
+}
+
 // The rows are sorted as the exchange sort leaves them: rows of equal keys
 // are exchanged when a smaller row passes them.
 TEST(OnlineDealReport, RowsOfEqualKeysComeOutInTheExchangeSortsOrder) {

@@ -134,6 +134,20 @@ TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
     EXPECT_EQ(model.Row(0).status, 'N');
 }
 
+// The trade accounts are looked at again at each entry while none was
+// found: accounts that arrive between two entries of a file are found by
+// the later one.
+TEST_F(Matching, TradeAccountsArrivingBetweenTwoEntriesAreFound) {
+    for (std::uint32_t id : {11u, 12u, 13u, 14u, 16u, 17u}) FindGroup(19)->DeleteById(id, true);
+    TPositionsModel model{SessionContext()};
+    EXPECT_TRUE(model.AddEntry(E("ST1", "BOND1", 1))) << "no trade account yet";
+    EXPECT_EQ(model.RowCount(), 0);
+    ASSERT_TRUE(TradeAccount(11, "ST1", 150, 1, 0));
+    EXPECT_FALSE(model.AddEntry(E("ST1", "BOND1", 2)));
+    ASSERT_EQ(model.RowCount(), 1);
+    EXPECT_EQ(model.Row(0).account, "ST1");
+}
+
 // The instruments are looked at as each entry comes: one that arrives
 // between two entries of a file is found by the later one.
 TEST_F(Matching, AnInstrumentArrivingBetweenTwoEntriesIsFound) {

@@ -84,8 +84,10 @@ struct Held {
 Report ReadAuto(const std::vector<AutoDeal>& deals, const std::vector<RepoDealFacts>& facts = {},
                 std::vector<std::int64_t>* missed = nullptr) {
     Held held{facts, {}};
-    Report r = ReadAutoRepoReport(AutoDocument(deals), static_cast<std::int32_t>(deals.size()), held.Lookup());
+    const std::vector<std::string> lines = AutoDocument(deals);
+    AutoRepoReport r = ReadAutoRepoReport(lines, static_cast<std::int32_t>(deals.size()), held.Lookup());
     if (missed) *missed = held.missed;
+    PrintAutoRepoReport(r, lines);
     return r;
 }
 
@@ -264,6 +266,35 @@ TEST(AutoRepoDealReport, TheDealIsFoundByNumberAndTradeAccount) {
     const Report r = ReadAuto({AutoDeal{}}, {other, number2}, &missed);
     EXPECT_EQ(Deals(r)[0][3], "1 000.00") << "another account's deal of the number is not this one";
     EXPECT_EQ(missed, std::vector<std::int64_t>{1});
+}
+
+// Both repo reports read a deal number by the program's integer
+// conversion before they look the deal up: a sign is read, a number past
+// 32 bits is none (it is not the deal its low 32 bits name).
+TEST(RepoDealReports, TheDealNumberIsReadAsA32BitInteger) {
+    struct Case {
+        const char *serial, *error;
+    };
+    const Case cases[] = {{"+7", nullptr},
+                          {" 7", nullptr},
+                          {"4294967303", "'4294967303' is not a valid integer value"},
+                          {"2147483648", "'2147483648' is not a valid integer value"}};
+    for (const Case& c : cases) {
+        AutoDeal a;
+        a.serial = c.serial;
+        RepoDeal r;
+        r.serial = c.serial;
+        if (c.error) {
+            ExpectError([&] { ReadAuto({a}, {Facts(7, true, false, 4)}); }, c.error, c.serial);
+            ExpectError([&] { ReadRepo({r}, {Facts(7, true)}); }, c.error, c.serial);
+            continue;
+        }
+        std::vector<std::int64_t> missed;
+        EXPECT_EQ(Deals(ReadAuto({a}, {Facts(7, true, false, 4)}, &missed))[0][3], "-1 000.00") << c.serial;
+        EXPECT_TRUE(missed.empty()) << c.serial;
+        EXPECT_EQ(Deals(ReadRepo({r}, {Facts(7, true)}, &missed))[0][10], "-5 278.00") << c.serial;
+        EXPECT_TRUE(missed.empty()) << c.serial;
+    }
 }
 
 TEST(AutoRepoDealReport, TheQuantityLosesItsFractionAndGroupsItsDigits) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -62,6 +63,15 @@ void ExpectTheOnePreview(QDialog& preview, const std::string& name,
     auto* zoom = preview.findChild<QLineEdit*>("EditZoom");
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->text().toInt(), static_cast<int>(std::lround(pages->zoomFactor() * 100)));
+    // A zoom typed into the figure is where its arrows step from.
+    auto* up = preview.findChild<QToolButton*>("ZoomUp");
+    ASSERT_NE(up, nullptr);
+    zoom->selectAll();
+    QTest::keyClicks(zoom, "55");
+    EXPECT_EQ(zoom->text(), QStringLiteral("55"));
+    up->click();
+    EXPECT_EQ(zoom->text(), QStringLiteral("65"));
+    EXPECT_EQ(std::lround(pages->zoomFactor() * 100), 65);
 }
 
 struct PreviewCase {
@@ -130,7 +140,9 @@ TEST(ChartPrint, OpensTheOnePreviewAndTheChartSpeaksTheLanguage) {
         TGrafOpt chart("KZTK", requests);
         chart.SetInstrument(1005);
         chart.show();
-        EXPECT_EQ(chart.SpeedButton1->text(), StdCaption(StdButton::Print));
+        // The print button is a picture beside its label, without a caption.
+        EXPECT_TRUE(chart.SpeedButton1->text().isEmpty());
+        EXPECT_FALSE(chart.SpeedButton1->icon().isNull());
         QStringList titles;
         for (QChartView* view : chart.findChildren<QChartView*>())
             for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))

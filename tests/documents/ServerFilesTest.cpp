@@ -169,6 +169,30 @@ TEST_F(ServerFilesForm, ADownloadCutShortLeavesTheButtonsDisabled) {
     EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
     Choose(form, 0);
     EXPECT_TRUE(form.BitBtnGet->isEnabled());
+    // The next download leaves the bar where the last one stopped until
+    // its first section comes.
+    form.BitBtnGetClick();
+    ASSERT_TRUE(form.Downloading());
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
+    form.SectionArrived(1, 2);
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 50);
+}
+
+// An entry without a name (a folder's own path in the list) is an entry
+// like any other: chosen, it offers Get, shows "- unknown -" and is asked
+// for by its folder.
+TEST_F(ServerFilesForm, AnEntryWithoutANameIsChosenLikeAnyOther) {
+    TFServerFilesPDF form(transfer);
+    form.Prepare(false);
+    form.ShowFileList({"d/AIN0000001140325.PDF", "d/"});
+    ASSERT_EQ(form.ListBoxFilesNames->count(), 2);
+    Choose(form, 0);
+    Choose(form, 1);
+    EXPECT_TRUE(form.BitBtnGet->isEnabled());
+    EXPECT_EQ(form.EditRepName->text(), QStringLiteral("- unknown -"));
+    form.BitBtnGetClick();
+    EXPECT_EQ(transfer.calls.back(), "get d/");
+    EXPECT_TRUE(form.Downloading());
 }
 
 // The version folder's listing also tells the transfer that a file

@@ -34,6 +34,7 @@ struct Windows final : IDealReportWindows {
     void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) override {
         shown.push_back({std::move(report), path, marketName});
     }
+    void ConfirmerRead(const dealreport::Report&) override {}
     std::vector<Shown> shown;
 };
 

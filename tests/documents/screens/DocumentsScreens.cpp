@@ -146,7 +146,9 @@ bool RenderRepoReports() {
     waiting.serial = 305;
     waiting.account = "ALFA-R01";
     waiting.state = 4;
-    bool ok = SaveDealReport(dealreport::ReadAutoRepoReport(autoDoc, 3, dealreport::FactsLookup({waiting})), "R1354624_1", "",
+    dealreport::AutoRepoReport autoRepo = dealreport::ReadAutoRepoReport(autoDoc, 3, dealreport::FactsLookup({waiting}));
+    dealreport::PrintAutoRepoReport(autoRepo, autoDoc);
+    bool ok = SaveDealReport(autoRepo, "R1354624_1", "",
                              dealreport::SignatureStatus::Valid, "autorepo_deal_report");
 
     std::vector<std::string> repoDoc;
