@@ -156,14 +156,17 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
 }
 
 void TArchiveDb::Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                        std::vector<std::uint32_t>& inserted) {
+                        std::vector<std::uint32_t>& inserted, TOnConflict conflicts) {
     if (rows.empty()) return;
-    if (!postgres_) return SqliteInsert(table, rows, inserted);
+    if (!postgres_) return SqliteInsert(table, rows, inserted, conflicts);
+    // Rows that must not be skipped go as one plain insert, so that a
+    // conflict is told in the server's own words.
+    if (conflicts == TOnConflict::Raise) return InsertArrays(table, rows, inserted, conflicts);
     if (CopyRows(table, rows)) {
         for (const TArchiveRow* row : rows) inserted.push_back(row->id);
         return;
     }
-    InsertArrays(table, rows, inserted);
+    InsertArrays(table, rows, inserted, conflicts);
 }
 
 void TArchiveDb::Touch(const TArchiveTable& table) {
@@ -228,12 +231,13 @@ void TArchiveDb::SqliteFail(const std::string& what) const {
 
 // One statement a table, a row at a time: the values bound by position
 // straight from the row; a row that an existing one conflicts with changes
-// nothing and is not counted.
+// nothing and is not counted, or is refused, as conflicts says.
 void TArchiveDb::SqliteInsert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                              std::vector<std::uint32_t>& inserted) {
+                              std::vector<std::uint32_t>& inserted, TOnConflict conflicts) {
     const std::string t = Table(TSchema::Archive, table.name);
     sqlite3_stmt* q = Statement("INSERT INTO " + t + " (" + ColumnNames(table) + ") VALUES " +
-                                Marks(table.columns.size()) + " ON CONFLICT DO NOTHING");
+                                Marks(table.columns.size()) +
+                                (conflicts == TOnConflict::Skip ? " ON CONFLICT DO NOTHING" : ""));
     for (const TArchiveRow* row : rows) {
         for (std::size_t c = 0; c < row->values.size(); ++c) {
             const TValue& v = row->values[c];
@@ -463,10 +467,11 @@ const char* ArrayType(TColumnKind kind) {
 }  // namespace
 
 // The rows as one array a column, each bound as one value, unnested into
-// rows, each skipped when it conflicts with a row already there: what a
-// chunk does when another exporter has written some of its rows meanwhile.
+// rows, each skipped when it conflicts with a row already there (what a
+// chunk does when another exporter has written some of its rows meanwhile)
+// or, when conflicts says so, refused.
 void TArchiveDb::InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                              std::vector<std::uint32_t>& inserted) {
+                              std::vector<std::uint32_t>& inserted, TOnConflict conflicts) {
     const std::string t = Table(TSchema::Archive, table.name);
     const std::size_t columns = table.columns.size();
     std::string arrays;
@@ -474,8 +479,8 @@ void TArchiveDb::InsertArrays(const TArchiveTable& table, std::span<const TArchi
         if (c) arrays += ", ";
         arrays += std::string("?::") + ArrayType(table.columns[c].kind);
     }
-    QSqlQuery& q = Prepared(Q("INSERT INTO " + t + " (" + ColumnNames(table) + ") SELECT * FROM UNNEST(" + arrays +
-                              ") ON CONFLICT DO NOTHING RETURNING ID"));
+    QSqlQuery& q = Prepared(Q("INSERT INTO " + t + " (" + ColumnNames(table) + ") SELECT * FROM UNNEST(" + arrays + ")" +
+                              (conflicts == TOnConflict::Skip ? " ON CONFLICT DO NOTHING" : "") + " RETURNING ID"));
     std::string array;
     for (std::size_t c = 0; c < columns; ++c) {
         array.assign(1, '{');

@@ -14,6 +14,7 @@
 // go as one COPY on the connection's own libpq handle, under a savepoint;
 // when one of them meets a row already there (another exporter was
 // quicker) the chunk goes again as one insert that skips such rows.
+// Rows that must not be skipped go as one plain insert.
 //
 // Every value is bound or copied as data; the names in the statements are
 // the checked schema names and the tables' own.
@@ -48,7 +49,7 @@ public:
     void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
                  std::unordered_set<std::int64_t>& found) override;
     void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                std::vector<std::uint32_t>& inserted) override;
+                std::vector<std::uint32_t>& inserted, TOnConflict conflicts) override;
     void Touch(const TArchiveTable& table) override;
 
     bool Postgres() const { return postgres_; }
@@ -77,7 +78,7 @@ private:
     //! The failure of the last call as a TDbError, its text led by what.
     [[noreturn]] void SqliteFail(const std::string& what) const;
     void SqliteInsert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                      std::vector<std::uint32_t>& inserted);
+                      std::vector<std::uint32_t>& inserted, TOnConflict conflicts);
 
     // PostgreSQL.
     void OpenPg(const TDbAlias& alias);
@@ -89,7 +90,7 @@ private:
     //! already there (nothing of them is then in the table).
     bool CopyRows(const TArchiveTable& table, std::span<const TArchiveRow* const> rows);
     void InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                      std::vector<std::uint32_t>& inserted);
+                      std::vector<std::uint32_t>& inserted, TOnConflict conflicts);
 
     bool postgres_ = false;
     bool open_ = false;  //!< a transaction is open

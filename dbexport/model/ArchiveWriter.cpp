@@ -3,6 +3,28 @@
 namespace dbexport {
 namespace {
 
+// Inserts the rows neither schema held and answers how many went in.
+std::int32_t InsertMissing(IArchiveDb& db, const TArchiveTable& table, const std::vector<const TArchiveRow*>& missing) {
+    std::vector<std::uint32_t> inserted;
+    db.Insert(table, missing, inserted, TOnConflict::Skip);
+    if (inserted.size() == missing.size()) return static_cast<std::int32_t>(inserted.size());
+    // A skipped row is held only when the archive has it by the pass's key
+    // now (another exporter wrote it meanwhile, or it stood twice in the
+    // rows). One that conflicted on anything else (an order's ID stored
+    // under another serial number) is not stored: inserting it again
+    // without skipping makes the database refuse it in its own words.
+    std::vector<std::int64_t> keys;
+    keys.reserve(missing.size());
+    for (const TArchiveRow* r : missing) keys.push_back(r->archiveKey);
+    std::unordered_set<std::int64_t> stored;
+    db.Present(TSchema::Archive, table.name, table.key, keys, stored);
+    std::vector<const TArchiveRow*> lost;
+    for (const TArchiveRow* r : missing)
+        if (!stored.count(r->archiveKey)) lost.push_back(r);
+    if (!lost.empty()) db.Insert(table, lost, inserted, TOnConflict::Raise);
+    return static_cast<std::int32_t>(inserted.size());
+}
+
 // Looks the rows up in both schemas and inserts those neither holds; the
 // caller owns the transaction. Answers how many were inserted.
 std::int32_t LoadRows(IArchiveDb& db, const TPass& pass, std::span<const TArchiveRow> rows) {
@@ -30,9 +52,7 @@ std::int32_t LoadRows(IArchiveDb& db, const TPass& pass, std::span<const TArchiv
     for (const TArchiveRow& r : rows)
         if (!held(r)) missing.push_back(&r);
     if (missing.empty()) return 0;
-    std::vector<std::uint32_t> inserted;
-    db.Insert(table, missing, inserted);
-    return static_cast<std::int32_t>(inserted.size());
+    return InsertMissing(db, table, missing);
 }
 
 }  // namespace

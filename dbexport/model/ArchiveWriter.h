@@ -19,6 +19,12 @@ namespace dbexport {
 
 enum class TSchema { Main, Archive };
 
+//! What an insert does with a row that an existing row conflicts with.
+enum class TOnConflict {
+    Skip,  //!< the row changes nothing and is not counted as inserted
+    Raise  //!< the insert fails with the database's words
+};
+
 //! A failure of the database, with its own text.
 class TDbError : public std::runtime_error {
 public:
@@ -45,11 +51,11 @@ public:
     //! in its column key.
     virtual void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
                          std::unordered_set<std::int64_t>& found) = 0;
-    //! Inserts the rows into the archive table, skipping each that an
-    //! existing row (same ID or serial) conflicts with; adds the ids of the
-    //! rows it inserted to inserted.
+    //! Inserts the rows into the archive table; a row that an existing row
+    //! (same ID or serial) conflicts with is skipped or refused as conflicts
+    //! says. Adds the ids of the rows it inserted to inserted.
     virtual void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                        std::vector<std::uint32_t>& inserted) = 0;
+                        std::vector<std::uint32_t>& inserted, TOnConflict conflicts) = 0;
     //! Sends, outside a chunk's transaction, an update of the archive
     //! table's one-byte columns that changes no row: it fails when the
     //! table, a column of them or the right to write it is not there.
@@ -58,8 +64,10 @@ public:
 
 //! Writes one chunk of a pass (rows of its kinds) in one transaction and
 //! answers its counts: loaded, the rows inserted; present, those either
-//! schema held (or that lost a race with another exporter); failed, those
-//! refused for their data, each with one line in log. A TDbError of kind
+//! schema held by the pass's key (or that lost a race with another exporter
+//! on that key); failed, those refused for their data, each with one line in
+//! log. A row that conflicts with a stored row on anything but the key (an
+//! order's ID stored under another serial number) is refused, not present. A TDbError of kind
 //! Stop leaves with nothing of the chunk written.
 TPassCounts WriteChunk(IArchiveDb& db, const TPass& pass, std::span<const TArchiveRow> rows,
                        std::vector<std::string>& log);

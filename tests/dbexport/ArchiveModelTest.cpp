@@ -217,9 +217,16 @@ TEST(ArchiveRowsTest, RowsFitTheirTablesAndKeys) {
 // A database that refuses what it is told to, and records what it was asked.
 class FakeDb : public IArchiveDb {
 public:
-    void Begin() override { log.push_back("BEGIN"); }
+    void Begin() override {
+        log.push_back("BEGIN");
+        before = {held, ids};
+    }
     void Commit() override { log.push_back("COMMIT"); }
-    void Rollback() noexcept override { log.push_back("ROLLBACK"); }
+    void Rollback() noexcept override {
+        log.push_back("ROLLBACK");
+        held = before.first;
+        ids = before.second;
+    }
     void Present(TSchema schema, const char* table, const char*, std::span<const std::int64_t> keys,
                  std::unordered_set<std::int64_t>& found) override {
         log.push_back(std::string(schema == TSchema::Main ? "main " : "archive ") + table + " " +
@@ -228,19 +235,30 @@ public:
         for (std::int64_t k : keys)
             if (held.count(k)) found.insert(k);
     }
-    void Insert(const TArchiveTable&, std::span<const TArchiveRow* const> rows,
-                std::vector<std::uint32_t>& inserted) override {
-        log.push_back("insert " + std::to_string(rows.size()));
+    void Insert(const TArchiveTable&, std::span<const TArchiveRow* const> rows, std::vector<std::uint32_t>& inserted,
+                TOnConflict conflicts) override {
+        const bool raise = conflicts == TOnConflict::Raise;
+        log.push_back("insert " + std::to_string(rows.size()) + (raise ? " raising" : ""));
         for (const TArchiveRow* r : rows)
             if (refused.count(r->id)) throw TDbError(TDbError::Data, "value refused");
-        for (const TArchiveRow* r : rows)
-            if (held.insert(r->archiveKey).second) inserted.push_back(r->id);
+        for (const TArchiveRow* r : rows) {
+            const bool conflict = held.count(r->archiveKey) || ids.count(r->id);
+            if (conflict && raise) throw TDbError(TDbError::Data, "ID taken");
+            if (conflict) continue;
+            held.insert(r->archiveKey);
+            ids.insert(r->id);
+            inserted.push_back(r->id);
+        }
     }
     void Touch(const TArchiveTable& table) override { log.push_back(std::string("touch ") + table.name); }
-    std::unordered_set<std::int64_t> held;
+    std::unordered_set<std::int64_t> held;    // keys stored
+    std::unordered_set<std::uint32_t> ids;    // IDs stored
     std::unordered_set<std::uint32_t> refused;
     bool stopOnLookup = false;
     std::vector<std::string> log;
+
+private:
+    std::pair<std::unordered_set<std::int64_t>, std::unordered_set<std::uint32_t>> before;
 };
 
 std::vector<TArchiveRow> Deals(std::initializer_list<std::uint32_t> ids) {
@@ -325,6 +343,33 @@ TEST(ArchiveWriterTest, AChunkIsOneTransactionAndARefusedRowFailsAlone) {
     EXPECT_THROW(WriteChunk(db, PassOf(TPassKind::Deals), Deals({7}), log), TDbError);
     EXPECT_EQ(db.log.back(), "ROLLBACK");
     EXPECT_EQ(WriteChunk(db, PassOf(TPassKind::Deals), {}, log).loaded, 0);
+}
+
+// An order the insert skips because the archive holds its ID under another
+// serial number is not stored: it fails alone with the database's words,
+// neither loaded nor present; one whose serial is stored by then is present.
+TEST(ArchiveWriterTest, AnOrderWhoseIdIsStoredUnderAnotherSerialFails) {
+    const auto limit = [](std::uint32_t id, std::uint32_t serial) {
+        auto o = sample::Make<TLimOrder>(id, 12);
+        o->Number = serial;
+        return *BuildRow(*o);
+    };
+    FakeDb db;
+    db.ids = {5};  // stored under a serial number none of the rows has
+    std::vector<std::string> log;
+    TPassCounts c = WriteChunk(db, PassOf(TPassKind::LimitOrders), std::vector{limit(4, 40), limit(5, 50)}, log);
+    EXPECT_EQ(c.loaded, 1);
+    EXPECT_EQ(c.present, 0);
+    EXPECT_EQ(c.failed, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"DELLIMITORDER ID 5: ID taken"});
+
+    // The same order twice: the second meets the first by its serial number.
+    log.clear();
+    c = WriteChunk(db, PassOf(TPassKind::LimitOrders), std::vector{limit(6, 60), limit(6, 60)}, log);
+    EXPECT_EQ(c.loaded, 1);
+    EXPECT_EQ(c.present, 1);
+    EXPECT_EQ(c.failed, 0);
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_P(ArchiveDbTest, RowsWrittenMeanwhileAreSkipped) {
         other->Begin();
         const TArchiveRow* quicker[] = {&rows[1]};
         std::vector<std::uint32_t> inserted;
-        other->Insert(*pass.table, quicker, inserted);
+        other->Insert(*pass.table, quicker, inserted, TOnConflict::Skip);
         other->Commit();
         ASSERT_EQ(inserted, std::vector<std::uint32_t>{802});
     }
@@ -181,11 +181,106 @@ TEST_P(ArchiveDbTest, RowsWrittenMeanwhileAreSkipped) {
     db->Begin();
     const TArchiveRow* all[] = {&rows[0], &rows[1], &rows[2]};
     std::vector<std::uint32_t> inserted;
-    db->Insert(*pass.table, all, inserted);
+    db->Insert(*pass.table, all, inserted, TOnConflict::Skip);
     db->Commit();
     std::sort(inserted.begin(), inserted.end());
     EXPECT_EQ(inserted, (std::vector<std::uint32_t>{801, 803}));
     EXPECT_EQ(archive.Dump(*pass.table).size(), 3u);
+}
+
+// The archive as the export uses it, with rows another exporter writes
+// after the lookups and before the insert.
+class QuickerDb : public IArchiveDb {
+public:
+    QuickerDb(IArchiveDb& db, std::vector<TArchiveRow> quicker) : db_(db), quicker_(std::move(quicker)) {}
+    void Begin() override { db_.Begin(); }
+    void Commit() override { db_.Commit(); }
+    void Rollback() noexcept override { db_.Rollback(); }
+    void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
+                 std::unordered_set<std::int64_t>& found) override {
+        db_.Present(schema, table, key, keys, found);
+    }
+    void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
+                std::vector<std::uint32_t>& inserted, TOnConflict conflicts) override {
+        std::vector<const TArchiveRow*> quicker;
+        for (const TArchiveRow& r : quicker_) quicker.push_back(&r);
+        std::vector<std::uint32_t> theirs;
+        db_.Insert(table, quicker, theirs, TOnConflict::Skip);
+        db_.Insert(table, rows, inserted, conflicts);
+    }
+    void Touch(const TArchiveTable& table) override { db_.Touch(table); }
+
+private:
+    IArchiveDb& db_;
+    std::vector<TArchiveRow> quicker_;
+};
+
+// A row the insert meets already stored under the pass's key (the serial
+// number of an order, the ID of a deal) is present; an order whose ID the
+// archive holds under another serial number is not stored, so it fails
+// alone with the database's own words, counted in neither of the others.
+TEST_P(ArchiveDbTest, OnlyARowStoredUnderItsKeyIsPresent) {
+    const auto limit = [](std::uint32_t id, std::uint32_t serial) {
+        auto o = sample::Make<TLimOrder>(id, 12);
+        o->Number = serial;
+        return *BuildRow(*o);
+    };
+    const auto deal = [](std::uint32_t id) { return *BuildRow(*sample::Make<TDeal>(id, 2001)); };
+    struct Case {
+        const char* name;
+        TPassKind pass;
+        std::vector<TArchiveRow> stored;   // in the archive before the chunk
+        std::vector<TArchiveRow> quicker;  // written after the lookups
+        std::vector<TArchiveRow> rows;
+        TPassCounts counts;
+        std::uint32_t failedId;  // 0: no row fails
+    };
+    const Case cases[] = {
+        {"order under another serial", TPassKind::LimitOrders, {limit(901, 1)}, {}, {limit(901, 2), limit(902, 3)},
+         {1, 0, 1}, 901},
+        {"order written meanwhile", TPassKind::LimitOrders, {}, {limit(901, 2)}, {limit(901, 2), limit(902, 3)},
+         {1, 1, 0}, 0},
+        {"order under another serial, written meanwhile", TPassKind::LimitOrders, {}, {limit(901, 1)},
+         {limit(901, 2), limit(902, 3)}, {1, 0, 1}, 901},
+        {"order twice in the chunk", TPassKind::LimitOrders, {}, {}, {limit(901, 2), limit(901, 2)}, {1, 1, 0}, 0},
+        {"deal written meanwhile", TPassKind::Deals, {}, {deal(801)}, {deal(801), deal(802)}, {1, 1, 0}, 0},
+        {"deal twice in the chunk", TPassKind::Deals, {}, {}, {deal(801), deal(801)}, {1, 1, 0}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Archive archive(GetParam());
+        ASSERT_TRUE(archive.Ok());
+        const TPass& pass = PassOf(k.pass);
+        auto db = archive.Connect();
+        if (!k.stored.empty()) {
+            std::vector<const TArchiveRow*> stored;
+            for (const TArchiveRow& r : k.stored) stored.push_back(&r);
+            std::vector<std::uint32_t> inserted;
+            db->Begin();
+            db->Insert(*pass.table, stored, inserted, TOnConflict::Raise);
+            db->Commit();
+        }
+        QuickerDb quicker(*db, k.quicker);
+        std::vector<std::string> log;
+        const TPassCounts c = WriteChunk(quicker, pass, k.rows, log);
+        EXPECT_EQ(c.loaded, k.counts.loaded);
+        EXPECT_EQ(c.present, k.counts.present);
+        EXPECT_EQ(c.failed, k.counts.failed);
+        if (k.failedId == 0) {
+            EXPECT_TRUE(log.empty());
+            continue;
+        }
+        ASSERT_EQ(log.size(), 1u);
+        // The table and the row, then the database's words.
+        const std::string lead = std::string(pass.table->name) + " ID " + std::to_string(k.failedId) + ": ";
+        EXPECT_EQ(log[0].rfind(lead, 0), 0u) << log[0];
+        EXPECT_GT(log[0].size(), lead.size()) << log[0];
+        // The stored order is left as it was; the other row of the chunk loads.
+        const auto after = archive.Dump(*pass.table);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(archive.Scalar("SELECT SERIAL FROM DELLIMITORDER WHERE ID = 901"), "1");
+        EXPECT_EQ(archive.Scalar("SELECT COUNT(*) FROM DELLIMITORDER WHERE SERIAL = 2"), "0");
+    }
 }
 
 // A row the database refuses for its data fails alone, with one log line

@@ -43,8 +43,8 @@ public:
         db_.Present(schema, table, key, keys, found);
     }
     void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
-                std::vector<std::uint32_t>& inserted) override {
-        db_.Insert(table, rows, inserted);
+                std::vector<std::uint32_t>& inserted, TOnConflict conflicts) override {
+        db_.Insert(table, rows, inserted, conflicts);
     }
     void Touch(const TArchiveTable& table) override { db_.Touch(table); }
 
