@@ -228,5 +228,7 @@ void TConfUser::DefineOptions() {
 void TConfUser::DefineColumns() {
     TUser::DefineColumns();
     AddCol(std::make_unique<TLinkColumn>(15, nullptr, nullptr, ColShowAlways, this, 2, &OrganId, wtOrgans, 64));
-    AddCol(std::make_unique<TStrColumn>(24, NameColumn, &UserName, 30));
+    // The confirmer's full name is shown to every user kind (the traders'
+    // column of the same code is not).
+    AddCol(std::make_unique<TStrColumn>(24, ColShowAlways, &UserName, 30));
 }

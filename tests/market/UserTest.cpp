@@ -108,6 +108,9 @@ TEST_F(Users, ColumnsOfEachKind) {
     EXPECT_EQ(trader->FindCol(197)->Text(), "+");
     EXPECT_EQ(trader->FindCol(218)->Text(), "+");
     EXPECT_EQ(trader->FindCol(24)->Text(), "Full trader");
+    // The traders' full name is hidden from one user kind; the confirmers' from none.
+    EXPECT_EQ(trader->FindCol(24)->Mask, 191u);
+    EXPECT_EQ(conf->FindCol(24)->Mask, 0xFFFFFFFFu);
     EXPECT_EQ(root->PersonName(), "");
     EXPECT_EQ(root->FirmId(), 0u);
 }
