@@ -340,8 +340,12 @@ void TFormDealSign::PrintClick() {
         const std::function<std::vector<Band>()> pass = report_.printAgain;
         std::vector<Band> bands = pass();
         if (!self) return;
-        report_.bands = std::move(bands);
-        QRPreview1->updatePreview();
+        // The printer gets this pass's pages; the preview keeps the ones it
+        // was built with.
+        std::swap(report_.bands, bands);
+        QRPreview1->print();
+        std::swap(report_.bands, bands);
+        return;
     }
     QRPreview1->print();
 }

@@ -723,8 +723,9 @@ TEST(DealReportWindows, APrintMakesThePrintPassAgain) {
     EXPECT_EQ(passes, 0);
     answerThePrinter(true);
     EXPECT_EQ(passes, 1);
+    // The preview keeps the pages it was built with.
     ASSERT_EQ(form->Report().bands.size(), 1u);
-    EXPECT_EQ(form->Report().bands[0].cells[0], "ВТОРОЙ");
+    EXPECT_EQ(form->Report().bands[0].cells[0], "ПЕРВЫЙ");
     const QString printed = pdftools::PageText(pdf, 1);
     EXPECT_TRUE(printed.contains("ВТОРОЙ")) << printed.toStdString();
     EXPECT_FALSE(printed.contains("ПЕРВЫЙ"));
