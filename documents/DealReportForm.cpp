@@ -330,8 +330,12 @@ void TFormDealSign::PaintPages(QPagedPaintDevice& device) const {
 }
 
 void TFormDealSign::PrintClick() {
-    QPrintDialog dialog(&Printer(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    {
+        // Gone before the pass: no box of the pass runs under a dialog the
+        // window owns.
+        QPrintDialog dialog(&Printer(), this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
     if (report_.printAgain) {
         // The pass may show boxes, under whose loops the window can be
         // closed and freed; it runs on a copy of the function, and what
