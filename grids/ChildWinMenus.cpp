@@ -327,6 +327,13 @@ void TMDIChild::ShowAccountData() {
 }
 
 void TMDIChild::DealReport(bool all) {
+    if (all && ItemCount() > kReportDeals) {
+        const QPointer<TMDIChild> self(this);
+        MsgBox("Максимальное количество сделок в отчете - 200", "Внимание", MB_OK | MB_ICONINFORMATION);
+        if (!self) return;
+    }
+    // The market and the kind come from the deal current after the box (its
+    // loop may have let deals go); without one there is nothing to report.
     TItem* deal = CurrentItem();
     if (!deal) return;
     const TItem* market = deal->OwnerOfType(wtMarkets);
@@ -336,13 +343,7 @@ void TMDIChild::DealReport(bool all) {
     if (!all) {
         request.deals.push_back(DealReportEntry(*deal));
     } else {
-        if (ItemCount() > kReportDeals) {
-            const QPointer<TMDIChild> self(this);
-            MsgBox("Максимальное количество сделок в отчете - 200", "Внимание", MB_OK | MB_ICONINFORMATION);
-            if (!self) return;
-        }
-        // The window's first items in its order, read after the box: its
-        // loop may have let deals go.
+        // The window's first items in its order.
         const int count = std::min(ItemCount(), kReportDeals);
         for (int i = 0; i < count; ++i) {
             const TItem* d = ItemAt(i);

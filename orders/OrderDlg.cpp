@@ -129,7 +129,6 @@ void TOrderDlg::Build() {
     for (const char* name : {"Hours", "Minutes"}) {
         TNumberEdit* e = Edit(name, panel2);
         e->setMaximumWidth(32);
-        e->setMaxLength(2);
         time->addWidget(e);
         if (name[0] == 'H') time->addWidget(Label("L_Semicolon", ":", panel2));
     }
@@ -138,7 +137,6 @@ void TOrderDlg::Build() {
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, panel2);
         e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
-        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
         time->addWidget(e);
         if (name[0] == 'D') time->addWidget(Label("L_Point1", ".", panel2));
         if (name[0] == 'M') time->addWidget(Label("L_Point2", ".", panel2));
@@ -336,11 +334,12 @@ void TOrderDlg::WirePrice() {
     auto* price = findChild<TNumberEdit*>("Price");
     price->filter = [this, price](char& key) {
         const std::string text = price->text().toStdString();
-        if (!model_->PriceKeyAllowed(key, text, price->cursorPosition(), price->hasSelectedText())) return false;
+        // The caret is where a selection starts.
+        const int at = price->hasSelectedText() ? price->selectionStart() : price->cursorPosition();
+        if (!model_->PriceKeyAllowed(key, text, at, price->hasSelectedText())) return false;
         if (key == ',') key = '.';
         // The price the key would make: the selection replaced, or the key at the caret.
         QString after = price->text();
-        const int at = price->hasSelectedText() ? price->selectionStart() : price->cursorPosition();
         if (price->hasSelectedText()) after.remove(at, price->selectedText().size());
         if (key == '\b') {
             if (!price->hasSelectedText() && at > 0) after.remove(at - 1, 1);

@@ -1020,12 +1020,13 @@ bool TOrderDlgModel::PriceKeyAllowed(char key, const std::string& text, int care
         MsgBox(Str(765), "");
         return false;
     }
-    if (key == '\b') return true;
     // A decimal comma is typed as the point.
     if (key == ',') key = '.';
     const std::size_t minus = text.find('-');
     if (key == '-' && minus != std::string::npos) return false;
-    if (minus != std::string::npos && caret <= static_cast<int>(minus)) return false;
+    // Nothing goes in front of the minus, not even a backspace.
+    if (minus != std::string::npos && caret == 0) return false;
+    if (key == '\b') return true;
     if (key == '.' || key == '-') return key != '.' || text.find('.') == std::string::npos;
     if (key < '0' || key > '9') return false;
     const std::size_t point = text.find('.');

@@ -56,13 +56,16 @@ TEST_P(PriceKeys, TakeDigitsOnePointAndTheShownDecimals) {
 }
 
 // A decimal comma is the point: dropping it would turn 12,5 into 125.
-// Before a minus no key goes in, text selected or not.
+// With a minus in the text no key goes in at the very start, a backspace
+// with a selection included; elsewhere keys go in.
 INSTANTIATE_TEST_SUITE_P(Cases, PriceKeys,
                          ::testing::Values(PriceKeyCase{',', "12", 2, true}, PriceKeyCase{',', "12.5", 4, false},
                                            PriceKeyCase{'.', "12.5", 4, false}, PriceKeyCase{'5', "12.5", 4, true},
                                            PriceKeyCase{'5', "12.55", 5, false}, PriceKeyCase{'a', "12", 2, false},
                                            PriceKeyCase{'5', "-12", 0, false}, PriceKeyCase{'5', "-12", 0, false, true},
-                                           PriceKeyCase{'5', "-12", 1, true}, PriceKeyCase{'5', "-12", 1, true, true}));
+                                           PriceKeyCase{'\b', "-12", 0, false, true}, PriceKeyCase{'\b', "12", 0, true, true},
+                                           PriceKeyCase{'5', "-12", 1, true}, PriceKeyCase{'5', "-12", 1, true, true},
+                                           PriceKeyCase{'5', "12-", 1, true}, PriceKeyCase{'5', "12-", 0, false}));
 
 struct PriceEditCase {
     const char* typed;

@@ -516,6 +516,26 @@ TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {
     dialogs.Model().ShowModal(NewOrder());
 }
 
+// A key typed over a selection counts where the selection starts: with the
+// whole "-12" selected (the caret at its end) nothing goes in front of the
+// minus.
+TEST_F(OrderForm, AKeyOverASelectionFromTheStartDoesNotGoInFrontOfTheMinus) {
+    WhenShown([this] {
+        Widget<RadioGroup>("Direction")->SetItemIndex(0);
+        auto* price = Widget<QLineEdit>("Price");
+        price->setFocus();
+        price->setText("-12");
+        price->selectAll();
+        QTest::keyClicks(price, "5");
+        EXPECT_EQ(price->text().toStdString(), "-12");
+        price->setCursorPosition(3);
+        QTest::keyClicks(price, "5");
+        EXPECT_EQ(price->text().toStdString(), "-125");
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+}
+
 //! Runs a call each time a widget is shown.
 class OnShow final : public QObject {
 public:
