@@ -38,6 +38,21 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
     return static_cast<std::int64_t>(*v);
 }
 
+std::optional<std::int64_t> DatePartOf(const ITextCtl* edit) {
+    const std::string text = Text(edit);
+    std::int64_t value = 0;
+    bool digit = false;
+    for (const char c : text) {
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        digit = true;
+        value = value * 10 + (c - '0');
+        if (value > 4294967295LL) return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
+    return value;
+}
+
 std::int64_t PiecesOf(const ITextCtl* edit) {
     return std::clamp<std::int64_t>(TextToInt64(Text(edit)), INT32_MIN, UINT32_MAX);
 }
@@ -59,8 +74,8 @@ bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus) {
 }
 
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
-    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
+    const auto y = DatePartOf(year), m = DatePartOf(month), d = DatePartOf(day);
+    if (!y || !m || !d) return false;
     if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int last = *m == 2 && LeapYear(*y) ? 29 : days[*m - 1];
@@ -69,12 +84,12 @@ bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) 
 
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day, std::int32_t tradeDate) {
     if (!GoodDate(year, month, day)) return false;
-    return !(WholeOf(month) == 2 && WholeOf(day) == 29) || IsLeapYearAhead(tradeDate);
+    return !(DatePartOf(month) == 2 && DatePartOf(day) == 29) || IsLeapYearAhead(tradeDate);
 }
 
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
-                                     WholeOf(day).value_or(0));
+    return static_cast<std::int32_t>(DatePartOf(year).value_or(0) << 16 | DatePartOf(month).value_or(0) << 8 |
+                                     DatePartOf(day).value_or(0));
 }
 
 bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t tradeDate) {

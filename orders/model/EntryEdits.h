@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing the edits of the order-entry dialogs through their
 // control interfaces: a missing control reads as an empty text and takes
-// nothing; whole numbers and dates are read strictly (ParseEditNumber).
+// nothing; date edits hold digits and blanks (DatePartOf), prices are read
+// as typed numbers (TypedNumber).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ inline bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
 //! The whole number an edit holds, read strictly; none when it is no
 //! non-negative whole number of 32 bits.
 std::optional<std::int64_t> WholeOf(const ITextCtl* edit);
+//! A date edit's number as the date checks read it: only digits and blanks,
+//! the blanks skipped ("1 4" is 14); none for any other text or none at all.
+std::optional<std::int64_t> DatePartOf(const ITextCtl* edit);
 //! The pieces a quantity edit holds, read as TextToInt reads (blanks
 //! skipped, a minus and digits up to the first other character) but on to
 //! the end of the quantities' range, 4 294 967 295, instead of sticking at

@@ -1322,7 +1322,7 @@ void TOrderDlgModel::PlainDateBlanks() {
     // the others keep what was typed.
     for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year})
         if (Text(edit).find(' ') != std::string::npos)
-            if (const std::optional<std::int64_t> v = WholeOf(edit)) Set(edit, std::to_string(*v));
+            if (const std::optional<std::int64_t> v = DatePartOf(edit)) Set(edit, std::to_string(*v));
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& field) {

@@ -2,8 +2,10 @@
 // What every order-entry dialog shares, whatever it enters (limit and market
 // orders here; direct, repo, transit and two-sided orders use the same):
 //
-//   ParseEditNumber     the one strict reader of an edit whose value is sent
-//                       (core/EditNumber, shared with the staff's dialogs)
+//   TypedNumber         the reader of a typed price or rate: blanks among
+//                       the digits skipped, a comma, a letter or a minus
+//                       behind a digit refused (core/EditNumber, beside the
+//                       strict ParseEditNumber the staff's dialogs use)
 //   TEntryBusy          the count of order entries in progress: the
 //                       dialogs' controls are in use while it is not 0
 //   TItemRef            an item kept by window type and number across a

@@ -982,7 +982,7 @@ void TRepoDlgModel::QuantityEnter() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckPriceEdit(ITextCtl* edit, const char* name, bool minus) {
-    const std::optional<double> value = ParseEditNumber(Text(edit), true, minus);
+    const std::optional<double> value = TypedNumber(Text(edit), true, minus);
     if (!value) return TCheckFailure{Str(768), call_.mode == 0 ? name : "", true};
     // A price of the base currency is shown with the instrument's decimals.
     const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;

@@ -149,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCheckCase{"PayDateTwoDigitYear", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
         // The year is read as its digits: "2 5" is 25, that is 2025.
         DirectCheckCase{"PayDateYearWithABlank", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "2 5"), 0},
+        // The date's parts are digits and blanks: "1 4" is the 14th.
+        DirectCheckCase{"PayDateDayWithABlank", ChangeSector({{"Tplus", 1}}), PayDate("1 4", "0 3", "2025"), 0},
+        DirectCheckCase{"PayDateDayWithALetter", ChangeSector({{"Tplus", 1}}), PayDate("1a", "03", "2025"), 766},
         DirectCheckCase{"PayDateLater", ChangeSector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
         DirectCheckCase{"PayDateNoSuchDay", ChangeSector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
         // The rate is read from the text skipping what is no digit: "7,5"

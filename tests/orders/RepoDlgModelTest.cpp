@@ -718,6 +718,9 @@ TEST_F(RepoEntry, LeavingAPriceLikeEditShowsItsNumberAsAPrice) {
         {&RepoFakes::RiskLevel, &TRepoDlgModel::RiskLevelExit, 0, "-1", nullptr, "RiskLevel"},
         {&RepoFakes::SupportKoeff, &TRepoDlgModel::SupportKoeffExit, 0, "-3", "-3.00", ""},
         {&RepoFakes::SupportKoeff, &TRepoDlgModel::SupportKoeffExit, 0, "1,5", nullptr, "SupportKoeff"},
+        // Blanks among the digits are skipped, as the order's checks read them.
+        {&RepoFakes::ClosePrice, &TRepoDlgModel::ClosePriceExit, 0, "1 0", "10.00", ""},
+        {&RepoFakes::RepoTax, &TRepoDlgModel::RepoTaxExit, 0, "1 0", "10.00", ""},
     };
     repoView.steps.push_back({[this, &cases] {
                                   for (const Case& c : cases) {
