@@ -100,9 +100,15 @@ TReportPreview::TReportPreview(QWidget* parent, Qt::WindowFlags flags)
     // figure as the window changes size, and the page edit follows the
     // page scrolled to unless the user is typing in it.
     connect(QRPreview1, &QPrintPreviewWidget::previewChanged, this, [this] {
-        ShowZoom();
+        if (!EditZoom->hasFocus()) ShowZoom();
         if (!EditPage->hasFocus()) EditPage->setText(QString::number(QRPreview1->currentPage()));
     });
+    // No button is the window's default: Enter in the page or zoom edit
+    // prints nothing.
+    for (QPushButton* b : {Print, ZoomFit, ZoomWidth, Exit}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(Print, &QPushButton::clicked, this, &TReportPreview::PrintClick);
     connect(Exit, &QPushButton::clicked, this, [this] { done(2); });
     KeepCaptionsInLanguage(*this);

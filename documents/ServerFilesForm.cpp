@@ -59,8 +59,9 @@ TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
 
     connect(FileMonthCalendar, &QCalendarWidget::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
     connect(BitBtnRefresh, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
-    connect(ListBoxFilesNames, &QListWidget::currentRowChanged, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
-    connect(ListBoxFilesNames, &QListWidget::itemDoubleClicked, this, [this] {
+    connect(ListBoxFilesNames, &QListWidget::itemSelectionChanged, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
+    connect(ListBoxFilesNames, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item) ListBoxFilesNames->setCurrentItem(item);
         ListBoxFilesNamesClick();
         BitBtnGetClick();
     });
@@ -77,8 +78,11 @@ int TFServerFilesPDF::Type() const {
 std::chrono::year_month_day TFServerFilesPDF::Date() const { return Ymd(FileMonthCalendar->selectedDate()); }
 
 std::optional<std::string> TFServerFilesPDF::Selected() const {
-    const QListWidgetItem* item = ListBoxFilesNames->currentItem();
-    if (!item) return std::nullopt;
+    // The entry chosen is the one selected: the list's current entry (given
+    // by a Tab into it) is no choice until it is selected.
+    const QList<QListWidgetItem*> items = ListBoxFilesNames->selectedItems();
+    if (items.isEmpty()) return std::nullopt;
+    const QListWidgetItem* item = items.front();
     return item->text().toStdString();
 }
 

@@ -99,7 +99,18 @@ std::int64_t ReadInteger(const std::string& text) {
     return v;
 }
 
-std::int32_t ReadDealNumber(const std::string& text) { return StrToInt(Utf8(text)); }
+std::int32_t ReadDealNumber(const std::string& text) {
+    // A whole decimal number: the integer conversion's hexadecimal forms
+    // ("$7", "0x7", "x7") are no deal number.
+    const std::string utf8 = Utf8(text);
+    std::string_view s = utf8;
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '$' || s.front() == 'x' || s.front() == 'X' ||
+                       (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))))
+        throw EConvertError("'" + utf8 + "' is not a valid integer value");
+    return StrToInt(utf8);
+}
 
 [[noreturn]] static void LineMissing(std::int64_t index) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");

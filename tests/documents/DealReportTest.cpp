@@ -232,7 +232,11 @@ TEST(OnlineDealReport, TheDealNumberIsReadAsA32BitInteger) {
                           {"2147483647", "MAX", nullptr},
                           {"2147483648", nullptr, "'2147483648' is not a valid integer value"},
                           {"4294967303", nullptr, "'4294967303' is not a valid integer value"},
-                          {"7 ", nullptr, "'7 ' is not a valid integer value"}};
+                          {"7 ", nullptr, "'7 ' is not a valid integer value"},
+                          // A deal number is decimal: the hexadecimal forms are none.
+                          {"$7", nullptr, "'$7' is not a valid integer value"},
+                          {"0x7", nullptr, "'0x7' is not a valid integer value"},
+                          {"-x7", nullptr, "'-x7' is not a valid integer value"}};
     for (const Case& c : cases) {
         Deal d;
         d.serial = c.serial;

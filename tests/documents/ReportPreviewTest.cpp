@@ -51,6 +51,10 @@ void ExpectTheOnePreview(QDialog& preview, const std::string& name,
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(print->text(), StdCaption(StdButton::Print));
     EXPECT_EQ(exit->text(), StdCaption(StdButton::Exit));
+    // No button is the window's default: Enter in the page or zoom edit
+    // starts no print.
+    for (const QPushButton* button : preview.findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
     auto* pages = preview.findChild<QPrintPreviewWidget*>();
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->zoomMode(), fitted);

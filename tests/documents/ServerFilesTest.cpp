@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -123,6 +124,15 @@ TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     form.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
                        "docs_pdf/actual/ALFA_/25-03-14/QZZ0000001140325.PDF"});
     ASSERT_EQ(form.ListBoxFilesNames->count(), 2);
+    // An entry made current without being selected (a Tab into the list)
+    // is no choice: Get stays off and gets nothing.
+    form.ListBoxFilesNames->selectionModel()->setCurrentIndex(form.ListBoxFilesNames->model()->index(0, 0),
+                                                             QItemSelectionModel::NoUpdate);
+    form.ListBoxFilesNamesClick();
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    const std::size_t asked = transfer.calls.size();
+    form.BitBtnGetClick();
+    EXPECT_EQ(transfer.calls.size(), asked);
     Choose(form, 0);
     EXPECT_EQ(form.EditRepName->text(), QStringLiteral("Итоги торгов"));
     EXPECT_TRUE(form.BitBtnGet->isEnabled());
