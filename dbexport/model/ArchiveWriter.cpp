@@ -55,13 +55,25 @@ std::int32_t LoadRows(IArchiveDb& db, const TPass& pass, std::span<const TArchiv
     return InsertMissing(db, table, missing);
 }
 
+// Two rows of one chunk with the same key or the same ID: inserted
+// together, the later one would decide how the earlier one counts.
+bool SharesAKeyOrAnId(std::span<const TArchiveRow> rows) {
+    std::unordered_set<std::int64_t> keys;
+    std::unordered_set<std::uint32_t> ids;
+    for (const TArchiveRow& r : rows)
+        if (!keys.insert(r.archiveKey).second || !ids.insert(r.id).second) return true;
+    return false;
+}
+
 }  // namespace
 
 TPassCounts WriteChunk(IArchiveDb& db, const TPass& pass, std::span<const TArchiveRow> rows,
                        std::vector<std::string>& log) {
     TPassCounts counts;
     if (rows.empty()) return counts;
-    try {
+    // Rows that share a key or an ID go one at a time, in the list's order,
+    // as each item is written after the one before it.
+    if (!SharesAKeyOrAnId(rows)) try {
         db.Begin();
         counts.loaded = LoadRows(db, pass, rows);
         db.Commit();
@@ -71,7 +83,8 @@ TPassCounts WriteChunk(IArchiveDb& db, const TPass& pass, std::span<const TArchi
         db.Rollback();
         if (e.kind() != TDbError::Data) throw;
     }
-    // Some row was refused: each alone, so that only the refused ones fail.
+    // Some row was refused, or rows share a key: each alone, so that only
+    // the refused ones fail.
     counts = {};
     for (const TArchiveRow& row : rows) {
         try {

@@ -370,6 +370,16 @@ TEST(ArchiveWriterTest, AnOrderWhoseIdIsStoredUnderAnotherSerialFails) {
     EXPECT_EQ(c.present, 1);
     EXPECT_EQ(c.failed, 0);
     EXPECT_TRUE(log.empty());
+
+    // A later row of the chunk holding the serial number the refused one
+    // carries: the refused one still fails, the later one loads.
+    log.clear();
+    db.ids.insert(901);
+    c = WriteChunk(db, PassOf(TPassKind::LimitOrders), std::vector{limit(901, 2), limit(903, 2)}, log);
+    EXPECT_EQ(c.loaded, 1);
+    EXPECT_EQ(c.present, 0);
+    EXPECT_EQ(c.failed, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"DELLIMITORDER ID 901: ID taken"});
 }
 
 }  // namespace
