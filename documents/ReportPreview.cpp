@@ -100,7 +100,7 @@ TReportPreview::TReportPreview(QWidget* parent, Qt::WindowFlags flags)
     // figure as the window changes size, and the page edit follows the
     // page scrolled to unless the user is typing in it.
     connect(QRPreview1, &QPrintPreviewWidget::previewChanged, this, [this] {
-        if (!EditZoom->hasFocus()) ShowZoom();
+        if (!EditZoom->hasFocus() && QRPreview1->zoomMode() != QPrintPreviewWidget::CustomZoom) ShowZoom();
         if (!EditPage->hasFocus()) EditPage->setText(QString::number(QRPreview1->currentPage()));
     });
     // No button is the window's default: Enter in the page or zoom edit

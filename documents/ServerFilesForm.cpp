@@ -60,6 +60,9 @@ TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
     connect(FileMonthCalendar, &QCalendarWidget::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
     connect(BitBtnRefresh, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
     connect(ListBoxFilesNames, &QListWidget::itemSelectionChanged, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
+    // A click on the entry already chosen runs the choice again (after a
+    // download cut short it gives Get back).
+    connect(ListBoxFilesNames, &QListWidget::itemClicked, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
     connect(ListBoxFilesNames, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item) ListBoxFilesNames->setCurrentItem(item);
         ListBoxFilesNamesClick();

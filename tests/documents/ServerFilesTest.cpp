@@ -177,7 +177,8 @@ TEST_F(ServerFilesForm, ADownloadCutShortLeavesTheButtonsDisabled) {
     EXPECT_FALSE(form.BitBtnGet->isEnabled());
     EXPECT_FALSE(form.BitBtnRefresh->isEnabled());
     EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
-    Choose(form, 0);
+    // A click on the entry still selected gives Get back.
+    Q_EMIT form.ListBoxFilesNames->itemClicked(form.ListBoxFilesNames->item(0));
     EXPECT_TRUE(form.BitBtnGet->isEnabled());
     // The next download leaves the bar where the last one stopped until
     // its first section comes.
