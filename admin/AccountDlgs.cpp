@@ -1,13 +1,11 @@
 #include "admin/AccountDlgs.h"
 
-#include <QCheckBox>
+#include "admin/CheckGroup.h"
+
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <optional>
 
@@ -90,21 +88,6 @@ private:
     QString search_;
 };
 
-// A check box of the grid put into a titled group box where it stood.
-void IntoGroupBox(TValueForm& form, const char* check, const char* box, const QString& title) {
-    auto* widget = form.findChild<QCheckBox*>(check);
-    auto* grid = qobject_cast<QGridLayout*>(form.layout());
-    const int index = widget && grid ? grid->indexOf(widget) : -1;
-    if (index < 0) return;
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(index, &row, &column, &rows, &columns);
-    grid->removeWidget(widget);
-    auto* group = new QGroupBox(title);
-    group->setObjectName(box);
-    (new QVBoxLayout(group))->addWidget(widget);
-    grid->addWidget(group, row, column, rows, columns);
-}
-
 }  // namespace
 
 std::unique_ptr<TValueForm> MakeCashAccForm() {
@@ -142,7 +125,7 @@ std::unique_ptr<TValueForm> MakeTrdAccForm() {
                          {Chk("posMSPD", "Позиция МСПД"), Chk("KomissionContract", "Договор комиссии")},
                          {Chk("ChkObj", "Проверка объекта авторепо"), Chk("ChkLim", "Проверка лимитов")},
                      });
-    IntoGroupBox(*form, "posMSPD", "GroupBox3", "Параметры Т+2");
+    IntoGroupBox(*form, {"posMSPD"}, "GroupBox3", "Параметры Т+2");
     if (auto* organ = form->findChild<QComboBox*>("Organ")) organ->installEventFilter(new OrganSearch(organ));
     form->AddHelp(1170);
     return form;

@@ -129,10 +129,13 @@ void TMsgDlg::Setup(const TMsgDlgLook& look) {
     f.Type->setEnabled(!look.showing);
     f.Modal->setText(Q(Str(491)));
     f.Certain->setText(Q(Str(492)));
-    for (QCheckBox* mark : {f.Modal, f.Certain, f.Critical}) mark->setChecked(false);
+    for (QCheckBox* mark : {f.Modal, f.Certain}) mark->setChecked(false);
+    // A shown message ticks the box as it came; the box stays where the
+    // last composing put it: shown to the staff, hidden from the others.
+    f.Critical->setChecked(look.showing && look.red);
     f.Modal->setVisible(!look.showing && look.staffMarks);
     f.Modal->setEnabled(!look.showing);
-    f.Critical->setVisible(!look.showing && look.staffMarks);
+    if (!look.showing) f.Critical->setVisible(look.staffMarks);
     f.Certain->setVisible(!look.showing);
     f.Time->setVisible(look.showing);
     f.Time->setText(Q(look.time));
@@ -149,7 +152,7 @@ void TMsgDlg::Setup(const TMsgDlgLook& look) {
 
 int TMsgDlg::Exec() { return Form().exec(); }
 
-std::string TMsgDlg::Nick() const { return form_ ? form_->NickName->text().trimmed().toStdString() : std::string(); }
+std::string TMsgDlg::Nick() const { return form_ ? form_->NickName->text().toStdString() : std::string(); }
 int TMsgDlg::Kind() const { return form_ ? form_->Type->ItemIndex() : 0; }
 bool TMsgDlg::Urgent() const { return form_ && form_->Modal->isChecked(); }
 bool TMsgDlg::Critical() const { return form_ && form_->Critical->isChecked(); }

@@ -1,5 +1,6 @@
 #include "admin/model/InstrDlgModel.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
+#include "core/DateTime.h"
 #include "core/EditNumber.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
@@ -538,7 +540,17 @@ constexpr const char* kPayDates[3][3] = {{"YearP", "MonthP", "DayP"}, {"YearN", 
 }  // namespace
 
 bool TInstrDlgModel::BadDate(const char* year, const char* month, const char* day) const {
-    return !GoodDateText(Text(year).Text(), Text(month).Text(), Text(day).Text());
+    const std::string y = Text(year).Text(), m = Text(month).Text(), d = Text(day).Text();
+    bool externOrder = false;
+    // The check shows its own message.
+    if (BadDateEdits(y, m, d, context_.TradeDate(), externOrder, false)) return true;
+    // A 29 February the trading date allows in a year that has none would
+    // be stored as 1 March.
+    if (TextToInt(m) == 2 && TextToInt(d) == 29 && !std::chrono::year(TextToInt(y)).is_leap()) {
+        MsgBox(Str(766), "");
+        return true;
+    }
+    return false;
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::RunChecks(int& page) {
@@ -563,7 +575,7 @@ std::optional<TCheckFailure> TInstrDlgModel::CheckNames() {
     if (pages_[pgCurrencies])
         for (const auto& d : kPayDates)
             if (Enabled(d[0]) && Shown(d[0]) && !Text(d[2]).Text().empty() && BadDate(d[0], d[1], d[2]))
-                return Fail(Str(766), "");
+                return Fail("", "");
     if (!editing_ && HasCyrillic(Text("Name").Text())) return Fail("Русские буквы в `Наименовании` недопустимы!", "Name");
     return std::nullopt;
 }
@@ -582,11 +594,11 @@ std::optional<TCheckFailure> TInstrDlgModel::CheckSettings() {
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckDates() {
     // A wrong date or count is told without bringing its control forward.
-    if (Enabled("Year") && Shown("Year") && BadDate("Year", "Month", "Day")) return Fail(Str(766), "");
-    if (Enabled("Year1") && Shown("Year1") && BadDate("Year1", "Month1", "Day1")) return Fail(Str(766), "");
+    if (Enabled("Year") && Shown("Year") && BadDate("Year", "Month", "Day")) return Fail("", "");
+    if (Enabled("Year1") && Shown("Year1") && BadDate("Year1", "Month1", "Day1")) return Fail("", "");
     if (level_ != wtInstruments || !Checked("CuponBox")) return std::nullopt;
     for (const auto& d : kPayDates)
-        if (BadDate(d[0], d[1], d[2])) return Fail(Str(766), "");
+        if (BadDate(d[0], d[1], d[2])) return Fail("", "");
     if (std::atol(Text("PayCnt").Text().c_str()) == 0) return Fail("Количество выплат не может быть нулевым", "");
     return std::nullopt;
 }

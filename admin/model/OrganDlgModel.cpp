@@ -80,7 +80,7 @@ int TOrganDlgModel::ShowModal(TItem* organ, bool queryMode) {
     // The broker's client flag and firm and the firm code are the server's.
     for (const char* name : {"Internet", "IFirm", "Label2", "Brok2"}) state.Show(name, false);
     const std::vector<std::string> page = {"L_Name", "Name", "L_Address", "Address", "L_BankAcc", "BankAcc", "L_RNN", "RNN",
-                                     "Label1", "OpAcc", "L_DepoAcc", "DepoAcc", "AccessDeny", "L_T2", "Unfair",
+                                     "Label1", "OpAcc", "L_DepoAcc", "DepoAcc", "AccessDeny", "GroupBox3", "Unfair",
                                      "posMSPD"};
     for (const std::string& name : page) state.Show(name, !queryMode);
     for (const char* name : kQueryPage) state.Show(name, queryMode);

@@ -58,11 +58,11 @@ void LayoutOfStaffRight(TRightLayout& layout, int ownerType, int w, std::uint32_
     s.Enable("View", root);
     s.Enable("Modify", root);
     if (w == 0) {
-        // "Transit orders" stands in for the bit of the hidden box
-        // beside it, and is set by whoever may set that one.
+        // "Transit orders" is offered to whoever opens the right; only
+        // the levels and "Add Only" are kept for root.
         if (objectId >= 3 && objectId <= 5) {
             Offer(s, "Bit5", Str(460), root);
-            Offer(s, "Bit7", "Транзитные приказы", root);
+            Offer(s, "Bit7", "Транзитные приказы", true);
         } else if (objectId != 1) {
             SystemAreaName(objectId);
         }
@@ -153,11 +153,12 @@ TFormValues RightsToForm(std::uint8_t rights, const TRightLayout& layout) {
     return values;
 }
 
-std::uint8_t RightsFromForm(std::uint8_t stored, const TRightLayout& layout, const TFormValues& values) {
+std::uint8_t RightsFromForm(std::uint8_t stored, const TRightLayout& layout, const TFormValues& values,
+                            bool fresh) {
     unsigned rights = stored;
     const auto level = [&](const char* name, int shift, int entries) {
         const int chosen = values.Choice(name);
-        if (Usable(layout.state, name) && chosen >= 0 && chosen < entries)
+        if ((fresh || Usable(layout.state, name)) && chosen >= 0 && chosen < entries)
             rights = (rights & ~(3u << shift)) | (static_cast<unsigned>(chosen) << shift);
     };
     level("View", 0, layout.viewEntries);
@@ -247,7 +248,7 @@ int TRightDlgModel::Run(std::uint32_t rightId, TItem& owner, int objWndType, std
     view_.Setup(state, lists, values);
     if (Usable(state, "View")) view_.Focus("View");
     if (view_.Exec(*this) != 1) return 2;
-    rights_ = RightsFromForm(rights_, layout, view_.Values());
+    rights_ = RightsFromForm(rights_, layout, view_.Values(), rightId == 0);
     TItem* ownerNow = FindAgain(ownerWnd, ownerId);
     if (!ownerNow) return 2;
     if (rightId) return SendEdited(wtRights, rightId);

@@ -36,7 +36,10 @@ TRightLayout RightLayout(int ownerType, int objWndType, std::uint32_t objectId);
 TFormValues RightsToForm(std::uint8_t rights, const TRightLayout& layout);
 //! The rights byte the controls make of the stored one: the levels and flags
 //! the user may set are taken from the controls, everything else is kept.
-std::uint8_t RightsFromForm(std::uint8_t stored, const TRightLayout& layout, const TFormValues& values);
+//! A new right (`fresh`) has nothing stored: both levels are taken from the
+//! controls whether the user may set them or not.
+std::uint8_t RightsFromForm(std::uint8_t stored, const TRightLayout& layout, const TFormValues& values,
+                            bool fresh = false);
 
 class TRightDlgModel final : private IFormHandler, private IRightsCtl {
 public:

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OperatorOnFirms", 6, utRoot, 0, 4,
                    "View2+ Modify2+ Bit5:Add Only+ Bit7:Транзитные приказы+"},
         LayoutCase{"AdministratorOnUsers", 10, utOperator, 0, 5,
-                   "View2- Modify2- Bit5:Add Only- Bit7:Транзитные приказы-"},
+                   "View2- Modify2- Bit5:Add Only- Bit7:Транзитные приказы+"},
         LayoutCase{"AdministratorOnAnInstrument", 10, utRoot, wtInstruments, 9, "View2+ Modify2+"},
         LayoutCase{"TraderOnAMarketAsTheStaff", 7, utOperator, wtMarkets, 9,
                    "View3+ Modify3+ Bit5:Managing+ Bit7:Транзитные приказы+"},
@@ -464,6 +464,21 @@ TEST_F(RightModel, ABrokersNewRightStartsVisibleEnabledManagingAndTransit) {
     EXPECT_EQ(s.rights, 0x65u << 8);
     EXPECT_EQ(s.objectId, shares_->ObjID);
     EXPECT_EQ(s.wnd, wtMarkets);
+}
+
+// The view level of a trader's right on a firm has no control the user
+// sees; a new right still carries the level the form starts with.
+TEST_F(RightModel, ABrokersNewRightOnAFirmSendsViewOne) {
+    testenv::SetUserType(utBroker);
+    session.session.State.LoginNick = "broker";
+    form.script = {{}};
+    EXPECT_EQ(model.ShowNew(*trader_, wtFirms, firm_->ObjID), 1);
+    EXPECT_FALSE(form.state.Visible("View"));
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    const Sent s = Read(protocol.creates[0].body, true);
+    EXPECT_EQ(s.rights, 0x05u << 8);
+    EXPECT_EQ(s.objectId, firm_->ObjID);
+    EXPECT_EQ(s.wnd, wtFirms);
 }
 
 TEST_F(RightModel, TheStaffsNewRightStartsUndefined) {

@@ -13,6 +13,8 @@
 #include "core/ItemGroup.h"
 #include "core/OptionText.h"
 #include "core/ProtocolServices.h"
+#include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
@@ -331,6 +333,9 @@ struct CheckCase {
     //! none (the form keeps its place).
     std::string focus;
     int page;
+    //! The trading date the dialog judges February by (packed); 0: the
+    //! server's.
+    std::int32_t tradeDate = 0;
 };
 
 class MarketTreeEditorChecks : public MarketTreeEditor, public ::testing::WithParamInterface<CheckCase> {};
@@ -340,6 +345,7 @@ class MarketTreeEditorChecks : public MarketTreeEditor, public ::testing::WithPa
 // is refused, not sent as 15.
 TEST_P(MarketTreeEditorChecks, RefuseAndSendNothing) {
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    if (GetParam().tradeDate) SessionContext().Session()->State.TradeDate = GetParam().tradeDate;
     const std::size_t frames = RequestFrames();
     view.script = {[](TInstrDlgModel& m) {
                        Click(m, GetParam().clicks);
@@ -368,6 +374,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "KorrSwiftCnt", pgSwift},
         CheckCase{"BadLastPaymentDate", {{"CuponBox", true}}, {{"DayP", "31"}, {"MonthP", "4"}, {"YearP", "2025"}},
                   Str(766), "FullNameRus", pgBasic},
+        // February is as long as in the twelve months after the trading
+        // date (14.03.2025 here: 28 days), whatever year is typed.
+        CheckCase{"TwentyNinthOfFebruaryTheYearAheadLacks", {{"CuponBox", true}},
+                  With(kGoodCoupon, {{"DayN", "29"}, {"MonthN", "2"}, {"YearN", "2028"}}), Str(766), "FullNameRus",
+                  pgBasic},
+        // The year ahead of 14.03.2027 holds 29.02.2028, but 2027 has no 29
+        // February: it would be stored as 1 March.
+        CheckCase{"TwentyNinthOfFebruaryOfAYearWithout", {{"CuponBox", true}},
+                  With(kGoodCoupon, {{"DayX", "29"}, {"MonthX", "2"}, {"YearX", "2027"}}), Str(766), "FullNameRus",
+                  pgBasic, (2027 << 16) | (3 << 8) | 14},
         CheckCase{"NoNextPaymentDate", {{"CuponBox", true}}, With(kGoodCoupon, {{"DayN", ""}}), Str(766),
                   "FullNameRus", pgBasic},
         CheckCase{"NoPayments", {{"CuponBox", true}}, With(kGoodCoupon, {{"PayCnt", "0"}}),

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "admin/AccountDlgs.h"
+#include "admin/OrganDlg.h"
 
 namespace {
 
@@ -109,6 +110,18 @@ TEST(AccountForm, TheTradeAccountsCodeListsStandUnlabelledAndTheSettlementFlagIn
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), "Параметры Т+2");
     EXPECT_NE(group->findChild<QCheckBox*>("posMSPD"), nullptr);
+}
+
+// The organisation's two settlement flags stand together in their titled
+// group, with no label of their own beside them.
+TEST(AccountForm, TheOrganisationsSettlementFlagsStandInTheirGroup) {
+    std::unique_ptr<TValueForm> form = MakeOrganForm();
+    form->show();
+    auto* group = form->findChild<QGroupBox*>("GroupBox3");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Параметры Т+2");
+    for (const char* flag : {"Unfair", "posMSPD"}) EXPECT_NE(group->findChild<QCheckBox*>(flag), nullptr) << flag;
+    EXPECT_EQ(form->findChild<QLabel*>("L_T2"), nullptr);
 }
 
 TEST(AccountForm, FocusSelectsAnEditsText) {

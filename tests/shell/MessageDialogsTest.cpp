@@ -258,4 +258,47 @@ TEST(MsgForm, ShowsAMessageAsPlainTextAndComposes) {
     LangRus = 1;
 }
 
+// A shown message leaves the "Critical" box where the last composing put
+// it, ticked as the message came.
+TEST(MsgForm, AShownMessageLeavesCriticalWhereComposingPutIt) {
+    LangRus = 0;
+    NoHost host;
+    TMsgDlg dlg(SessionContext(), host);
+    TMsgForm& f = dlg.Form();
+    f.show();
+    for (const bool staff : {true, false}) {
+        TMsgDlgLook compose;
+        compose.allOffered = staff;
+        compose.staffMarks = staff;
+        dlg.Setup(compose);
+        TMsgDlgLook look;
+        look.showing = true;
+        look.nick = "oper";
+        look.nickReadOnly = true;
+        look.allOffered = true;
+        look.text = "Halt";
+        look.red = true;
+        look.time = "10:30:05";
+        dlg.Setup(look);
+        EXPECT_EQ(f.Critical->isVisible(), staff) << staff;
+        EXPECT_TRUE(f.Critical->isChecked()) << staff;
+        look.red = false;
+        dlg.Setup(look);
+        EXPECT_EQ(f.Critical->isVisible(), staff) << staff;
+        EXPECT_FALSE(f.Critical->isChecked()) << staff;
+    }
+    LangRus = 1;
+}
+
+// The addressee goes as typed, blanks and all.
+TEST(MsgForm, TheAddresseeIsTakenAsTyped) {
+    NoHost host;
+    TMsgDlg dlg(SessionContext(), host);
+    dlg.Setup(TMsgDlgLook());
+    for (const char* typed : {" bob ", "   ", "bob"}) {
+        dlg.Form().NickName->setText(typed);
+        EXPECT_EQ(dlg.Nick(), typed);
+    }
+}
+
 }  // namespace
