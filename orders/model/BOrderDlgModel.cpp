@@ -516,7 +516,7 @@ std::optional<TCheckFailure> TBOrderDlgModel::CheckExpiryDate(const std::string&
     if (!state_.Visible(field)) return std::nullopt;
     const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
     if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
-    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+    if (const std::optional<std::int64_t> y = entryedits::DatePartOf(c_.bound.Year); y && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (filled != 3) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))

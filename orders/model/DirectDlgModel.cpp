@@ -574,6 +574,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
     if (!dates) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Fail(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");
+    entryedits::PlainDateBlanks(c_.bound.Year, c_.bound.Month, c_.bound.Day);
     return std::nullopt;
 }
 

@@ -53,6 +53,12 @@ std::optional<std::int64_t> DatePartOf(const ITextCtl* edit) {
     return value;
 }
 
+void PlainDateBlanks(ITextCtl* year, ITextCtl* month, ITextCtl* day) {
+    for (ITextCtl* edit : {year, month, day})
+        if (Text(edit).find(' ') != std::string::npos)
+            if (const std::optional<std::int64_t> v = DatePartOf(edit)) Set(edit, std::to_string(*v));
+}
+
 std::int64_t PiecesOf(const ITextCtl* edit) {
     return std::clamp<std::int64_t>(TextToInt64(Text(edit)), INT32_MIN, UINT32_MAX);
 }

@@ -29,6 +29,10 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit);
 //! A date edit's number as the date checks read it: only digits and blanks,
 //! the blanks skipped ("1 4" is 14); none for any other text or none at all.
 std::optional<std::int64_t> DatePartOf(const ITextCtl* edit);
+//! Once a date has passed its check: each of its edits that holds a blank
+//! shows its plain number, since the date's option reads the edits as bare
+//! integers and would fail on the blank.
+void PlainDateBlanks(ITextCtl* year, ITextCtl* month, ITextCtl* day);
 //! The pieces a quantity edit holds, read as TextToInt reads (blanks
 //! skipped, a minus and digits up to the first other character) but on to
 //! the end of the quantities' range, 4 294 967 295, instead of sticking at

@@ -1307,7 +1307,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
         const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
         if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
     }
-    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+    if (const std::optional<std::int64_t> y = DatePartOf(c_.bound.Year); y && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (!dates || Empty(c_.bound.Day)) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Failure(Str(766), "");
@@ -1320,9 +1320,7 @@ void TOrderDlgModel::PlainDateBlanks() {
     // The order reads its date's edits as bare integers: a blank around a
     // number would make it fail there. Such an edit shows its plain number;
     // the others keep what was typed.
-    for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year})
-        if (Text(edit).find(' ') != std::string::npos)
-            if (const std::optional<std::int64_t> v = DatePartOf(edit)) Set(edit, std::to_string(*v));
+    entryedits::PlainDateBlanks(c_.bound.Year, c_.bound.Month, c_.bound.Day);
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& field) {

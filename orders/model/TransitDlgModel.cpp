@@ -500,7 +500,7 @@ std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
     const int filled = !Empty(c_.bound.ExpDay) + !Empty(c_.bound.ExpMonth) + !Empty(c_.bound.ExpYear);
     if (filled != 0 && filled != 3) return TCheckFailure{ExpiryText, "ExpDay", false};
     if (filled == 0) return std::nullopt;
-    if (const std::optional<std::int64_t> year = WholeOf(c_.bound.ExpYear); year && *year < 100)
+    if (const std::optional<std::int64_t> year = entryedits::DatePartOf(c_.bound.ExpYear); year && *year < 100)
         Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
     if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay, host_.TradeDate()) ||
         PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())

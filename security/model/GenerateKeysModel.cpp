@@ -147,42 +147,63 @@ void TGenerateKeysModel::FillPassword(bool ticked) {
 }
 
 void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
+    // A start that is refused leaves the run as it stood (Enter reaches this
+    // while the mouse data is collected and after a key is made): what it
+    // was given is kept only once every check has passed.
+    Inputs keptInputs = inputs_;
+    std::string keptUsb = usbPassword_, keptPassword = password1251_, keptOwner = keys_.sNewKeysOwnerNick;
+    if (Restart(std::move(inputs), usbPassword)) {
+        Wipe(keptInputs.oldPassword);
+        Wipe(keptInputs.newPassword1);
+        Wipe(keptInputs.newPassword2);
+        Wipe(keptUsb);
+        Wipe(keptPassword);
+        return;
+    }
+    WipePasswords();
+    inputs_ = std::move(keptInputs);
+    usbPassword_ = std::move(keptUsb);
+    password1251_ = std::move(keptPassword);
+    keys_.sNewKeysOwnerNick = std::move(keptOwner);
+}
+
+bool TGenerateKeysModel::Restart(Inputs inputs, const std::string& usbPassword) {
     WipePasswords();
     inputs_ = std::move(inputs);
     usbPassword_ = usbPassword;
     const bool own = !keys_.ForAnotherUser;
     if (own && inputs_.newPassword1 == inputs_.oldPassword) {
         MsgBox(Str(580));
-        return;
+        return false;
     }
     if (own && !host_.IsLoginPassword(inputs_.oldPassword)) {
         MsgBox(Str(578));
-        return;
+        return false;
     }
     if (inputs_.newPassword1 != inputs_.newPassword2) {
         MsgBox(Str(579));
-        return;
+        return false;
     }
-    if (!host_.CheckPasswordRules(inputs_.newPassword1)) return;
+    if (!host_.CheckPasswordRules(inputs_.newPassword1)) return false;
     // Shorter than two characters: at most one letter, whatever its bytes.
     if (FirstChars(inputs_.email, 1).size() == inputs_.email.size()) inputs_.email = inputs_.nick + "@unknown";
     // Checked before the old key is touched: a request that cannot be made
     // must not cost the user his key.
     if (const std::string error = KeyGenInputError(inputs_.nick, inputs_.email); !error.empty()) {
         MsgBox(error);
-        return;
+        return false;
     }
     bool lossless = true;
     password1251_ = FromUtf8(CodePage::Win1251, inputs_.newPassword1, &lossless);
     if (!lossless) {
         Wipe(password1251_);
         MsgBox(PasswordCharsetError());
-        return;
+        return false;
     }
     keys_.sNewKeysOwnerNick = inputs_.nick;
     if (TokenStore() && !TokenReady()) {
         Wipe(password1251_);
-        return;
+        return false;
     }
     // The disk store's texts end with the key folder; a key there is
     // replaced only when the user agrees.
@@ -198,7 +219,7 @@ void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
                                " back to " + name + ".\nGo on?";
         if (MsgBox(text + replaced, {}, MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
             Wipe(password1251_);
-            return;
+            return false;
         }
     } else {
         MsgBox(text);
@@ -212,9 +233,9 @@ void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
     state_.storeEnabled = false;
     state_.usbEnabled = false;
     state_.startEnabled = false;
-    state_.nickEnabled = false;
     samples_.clear();
     phase_ = Phase::Collecting;
+    return true;
 }
 
 bool TGenerateKeysModel::TokenReady() {

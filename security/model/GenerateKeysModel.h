@@ -133,6 +133,8 @@ public:
     static std::string Text(const char* ru, const char* en);
 
 private:
+    //! The start's checks and, when they pass, a new run; false when refused.
+    bool Restart(Inputs inputs, const std::string& usbPassword);
     void WipePasswords();
     bool TokenStore() const { return state_.storeIndex == 1; }
     //! Start's token checks: the password proves the token; a broker's

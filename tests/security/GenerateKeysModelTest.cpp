@@ -254,6 +254,32 @@ TEST_F(GenerateKeys, AFailureStopsTheRunAndOnlyAnInputOutputFailureGivesTheFormB
     }
 }
 
+// Enter starts again at any moment; a start that its checks refuse leaves
+// the run as it stood: its nick and password are not taken, the data
+// collected goes on, and the key made goes out with the password it was
+// made under.
+TEST_F(GenerateKeys, ARefusedStartLeavesTheRunAsItStood) {
+    keys.ForAnotherUser = true;
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    const bool nickEnabled = m.State().nickEnabled;
+    m.Start({"newbie", "", "NewPass34", "NewPass34", "n@x"});
+    ASSERT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    // The start leaves the nick as the form had it.
+    EXPECT_EQ(m.State().nickEnabled, nickEnabled);
+    for (int i = 0; i < 10; ++i) ASSERT_FALSE(m.MouseMove(i, i));
+    const std::size_t boxes0 = boxes.shown.size();
+    m.Start({"../x", "", "Other567", "Other999", "n@x"});
+    ASSERT_EQ(boxes.shown.size(), boxes0 + 1);
+    EXPECT_EQ(boxes.shown.back().text, Str(579));
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    EXPECT_EQ(m.State().progress, 10);
+    EXPECT_EQ(keys.sNewKeysOwnerNick, "newbie");
+    const KeyGenInput in = m.GenerationInput();
+    EXPECT_EQ(in.nick, "newbie");
+    EXPECT_EQ(in.password, "NewPass34");
+}
+
 // ---- a key file already in the folder
 
 enum class Ending { Cancelled, Failed, ClosedBeforeSending, Sent };
