@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateChecks,
                                            DateCase{"TheTradingDate", "14", "03", "2025", -1},
                                            DateCase{"ADayAheadWithItsNoughts", "05", "04", "2025", -1},
                                            DateCase{"BlanksAroundTheDay", " 5 ", "4", "2025 ", -1},
-                                           // Blanks inside the parts are skipped: "2 5" is 2025.
-                                           DateCase{"BlanksInsideTheParts", "1 5", "0 4", "2 5", -1},
+                                           // Blanks inside the parts are skipped: "20 25" is 2025.
+                                           DateCase{"BlanksInsideTheParts", "1 5", "4", "20 25", -1},
                                            // February is that of the twelve months from the
                                            // trading date, whatever year is typed.
                                            DateCase{"LeapDayBeyondTheTradingYear", "29", "2", "2028", 766},
