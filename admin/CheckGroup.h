@@ -2,6 +2,7 @@
 // Check boxes of a form's grid gathered into a titled group box that takes
 // the cells they stood in.
 #include <initializer_list>
+#include <vector>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,25 +18,33 @@ inline void IntoGroupBox(TValueForm& form, std::initializer_list<const char*> ch
                          const QString& title) {
     auto* grid = qobject_cast<QGridLayout*>(form.layout());
     if (!grid) return;
+    std::vector<QWidget*> moved;
+    for (const char* name : checks) {
+        auto* widget = form.findChild<QCheckBox*>(name);
+        if (widget && grid->indexOf(widget) >= 0) moved.push_back(widget);
+    }
+    if (moved.empty()) return;
+    // Tab goes through the boxes where they stood before they were moved.
+    QWidget* before = moved.front()->previousInFocusChain();
+    QWidget* after = moved.back()->nextInFocusChain();
     auto* group = new QGroupBox(title);
     group->setObjectName(box);
     auto* row = new QHBoxLayout(group);
     int top = -1, first = -1, last = -1;
-    for (const char* name : checks) {
-        auto* widget = form.findChild<QCheckBox*>(name);
-        const int index = widget ? grid->indexOf(widget) : -1;
-        if (index < 0) continue;
+    for (QWidget* widget : moved) {
         int r = 0, column = 0, rows = 0, columns = 0;
-        grid->getItemPosition(index, &r, &column, &rows, &columns);
+        grid->getItemPosition(grid->indexOf(widget), &r, &column, &rows, &columns);
         top = r;
         if (first < 0 || column < first) first = column;
         if (column + columns > last) last = column + columns;
         grid->removeWidget(widget);
         row->addWidget(widget);
     }
-    if (top < 0) {
-        delete group;
-        return;
-    }
     grid->addWidget(group, top, first, 1, last - first);
+    QWidget* at = before;
+    for (QWidget* widget : moved) {
+        QWidget::setTabOrder(at, widget);
+        at = widget;
+    }
+    QWidget::setTabOrder(at, after);
 }

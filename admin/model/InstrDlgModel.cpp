@@ -545,7 +545,8 @@ bool TInstrDlgModel::BadDate(const char* year, const char* month, const char* da
     // The check shows its own message.
     if (BadDateEdits(y, m, d, context_.TradeDate(), externOrder, false)) return true;
     // A 29 February the trading date allows in a year that has none would
-    // be stored as 1 March.
+    // be stored as that day, which no calendar holds: every later use of it
+    // as a day fails.
     if (TextToInt(m) == 2 && TextToInt(d) == 29 && !std::chrono::year(TextToInt(y)).is_leap()) {
         MsgBox(Str(766), "");
         return true;

@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                   With(kGoodCoupon, {{"DayN", "29"}, {"MonthN", "2"}, {"YearN", "2028"}}), Str(766), "FullNameRus",
                   pgBasic},
         // The year ahead of 14.03.2027 holds 29.02.2028, but 2027 has no 29
-        // February: it would be stored as 1 March.
+        // February: it would be stored as a day no calendar holds.
         CheckCase{"TwentyNinthOfFebruaryOfAYearWithout", {{"CuponBox", true}},
                   With(kGoodCoupon, {{"DayX", "29"}, {"MonthX", "2"}, {"YearX", "2027"}}), Str(766), "FullNameRus",
                   pgBasic, (2027 << 16) | (3 << 8) | 14},

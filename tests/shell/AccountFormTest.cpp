@@ -122,6 +122,17 @@ TEST(AccountForm, TheOrganisationsSettlementFlagsStandInTheirGroup) {
     EXPECT_EQ(group->title(), "Параметры Т+2");
     for (const char* flag : {"Unfair", "posMSPD"}) EXPECT_NE(group->findChild<QCheckBox*>(flag), nullptr) << flag;
     EXPECT_EQ(form->findChild<QLabel*>("L_T2"), nullptr);
+    // Tab goes from the remote-access box into the group, not past the buttons.
+    const auto nextTab = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)));
+        return w;
+    };
+    auto* access = form->findChild<QCheckBox*>("AccessDeny");
+    ASSERT_NE(access, nullptr);
+    QWidget* next = nextTab(access);
+    EXPECT_EQ(next->objectName(), "Unfair");
+    EXPECT_EQ(nextTab(next)->objectName(), "posMSPD");
 }
 
 TEST(AccountForm, FocusSelectsAnEditsText) {

@@ -1,5 +1,5 @@
 // The user dialog's form: the parts of the dates and the registration time
-// are plain edits, so what the user types, a slip included, is what the
+// are plain edits of any length, so what the user types, a slip included, is what the
 // date and time checks judge.
 #include <gtest/gtest.h>
 
@@ -17,8 +17,11 @@ TEST(UserForm, TheDateAndTimeEditsKeepWhatIsTyped) {
         SCOPED_TRACE(name);
         auto* edit = form->findChild<QLineEdit*>(name);
         ASSERT_NE(edit, nullptr);
-        QTest::keyClicks(edit, "1a");
-        EXPECT_EQ(form->Values().Text(name), "1a");
+        for (const char* typed : {"1a", "001", "20275"}) {
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(form->Values().Text(name), typed);
+        }
     }
 }
 
