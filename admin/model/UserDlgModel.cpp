@@ -349,9 +349,8 @@ std::optional<TCheckFailure> TUserDlgModel::Check(const TFormValues& typed) {
     const std::string y = typed.Text("KYear"), m = typed.Text("KMonth"), d = typed.Text("KDay");
     if (!y.empty() || !m.empty() || !d.empty()) {
         bool externOrder = false;
-        // The check shows its own message.
-        if (BadDateEdits(y, m, d, context_.TradeDate(), externOrder, false))
-            return TCheckFailure{"", "KDay", true};
+        // The check shows its own message; the form comes back as it was.
+        if (BadDateEdits(y, m, d, context_.TradeDate(), externOrder, false)) return TCheckFailure{"", "", false};
     }
     if (auto failure = StampFailure(typed)) return failure;
     if (id_ != 0) return std::nullopt;

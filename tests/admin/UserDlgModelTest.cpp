@@ -303,14 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
                       v.texts["KMonth"] = "4";
                       v.texts["KYear"] = "2027";
                   },
-                  "Wrong date value entered", "KDay"},
+                  "Wrong date value entered", "UserType"},
         CheckCase{"ALetterInTheDay", 0,
                   [](TFormValues& v) {
                       v.texts["KDay"] = "1a";
                       v.texts["KMonth"] = "4";
                       v.texts["KYear"] = "2027";
                   },
-                  "Wrong date value entered", "KDay"},
+                  "Wrong date value entered", "UserType"},
         CheckCase{"HourTwentyFive", 0,
                   [](TFormValues& v) {
                       v.texts["Hours"] = "25";
