@@ -131,9 +131,9 @@ bool BadTimeEdits(std::string_view hours, std::string_view minutes);
 
 //! Checks the year, month and day edits of a date: digits and blanks only,
 //! day 1..31, month 1..12, year 1900..2100, no day 31 in a 30-day month,
-//! no day above 29 in February, and 29 February only when the typed year is
-//! a leap year and a 29 February lies within the twelve months after the
-//! trading date (packed). On a bad date returns true after the message: with
+//! no day above 29 in February, and 29 February only when a 29 February
+//! lies within the twelve months after the trading date (packed), whatever
+//! year is typed. On a bad date returns true after the message: with
 //! `externOrder` set (an order taken from the trade library) the order's
 //! date message, shown only when `showExternErrors` (the main window's
 //! "Ошибки МО на экран" tick), else the date message; `externOrder` is then
