@@ -303,14 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
                       v.texts["KMonth"] = "4";
                       v.texts["KYear"] = "2027";
                   },
-                  "Wrong date value entered", "UserType"},
+                  "Wrong date value entered", ""},
         CheckCase{"ALetterInTheDay", 0,
                   [](TFormValues& v) {
                       v.texts["KDay"] = "1a";
                       v.texts["KMonth"] = "4";
                       v.texts["KYear"] = "2027";
                   },
-                  "Wrong date value entered", "UserType"},
+                  "Wrong date value entered", ""},
         CheckCase{"HourTwentyFive", 0,
                   [](TFormValues& v) {
                       v.texts["Hours"] = "25";

@@ -122,7 +122,7 @@ TEST(AccountForm, TheOrganisationsSettlementFlagsStandInTheirGroup) {
     EXPECT_EQ(group->title(), "Параметры Т+2");
     for (const char* flag : {"Unfair", "posMSPD"}) EXPECT_NE(group->findChild<QCheckBox*>(flag), nullptr) << flag;
     EXPECT_EQ(form->findChild<QLabel*>("L_T2"), nullptr);
-    // Tab goes from the remote-access box into the group, not past the buttons.
+    // Tab goes through the group where its boxes stood, not after the buttons.
     const auto nextTab = [](QWidget* w) {
         do w = w->nextInFocusChain();
         while (!(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)));
@@ -130,9 +130,9 @@ TEST(AccountForm, TheOrganisationsSettlementFlagsStandInTheirGroup) {
     };
     auto* access = form->findChild<QCheckBox*>("AccessDeny");
     ASSERT_NE(access, nullptr);
-    QWidget* next = nextTab(access);
-    EXPECT_EQ(next->objectName(), "Unfair");
-    EXPECT_EQ(nextTab(next)->objectName(), "posMSPD");
+    std::vector<std::string> order;
+    for (QWidget* w = nextTab(access); order.size() < 4; w = nextTab(w)) order.push_back(w->objectName().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Internet", "IFirm", "Unfair", "posMSPD"}));
 }
 
 TEST(AccountForm, FocusSelectsAnEditsText) {
