@@ -192,7 +192,12 @@ int TGenerateKeys::ShowModal(const std::string& nick) {
 void TGenerateKeys::ShowState() {
     const TGenerateKeysState& s = model_.State();
     setWindowTitle(QString::fromStdString(s.caption));
-    EditNick->setText(QString::fromStdString(s.nick));
+    // The nick is written when the model's changes (a showing, a start it
+    // took): a refused start leaves what the user typed.
+    if (s.nick != shownNick_) {
+        shownNick_ = s.nick;
+        EditNick->setText(QString::fromStdString(s.nick));
+    }
     EditNick->setEnabled(s.nickEnabled);
     LabelBeginPassword->setVisible(s.oldPasswordShown);
     EditOldPassword->setVisible(s.oldPasswordShown);
@@ -228,12 +233,11 @@ void TGenerateKeys::AddProtocol(const std::string& line) {
 }
 
 void TGenerateKeys::ButtonStartGenerationClick() {
-    model_.Start({EditNick->text().toStdString(), EditOldPassword->text().toStdString(),
-                  EditNewPassword1->text().toStdString(), EditNewPassword2->text().toStdString(),
-                  EditEmail->text().toStdString()},
-                 EditPasswordUSB->text().toStdString());
-    if (EditEmail->text().size() < 2 && model_.CurrentPhase() == TGenerateKeysModel::Phase::Collecting)
-        EditEmail->setText(EditNick->text() + "@unknown");
+    const bool taken = model_.Start({EditNick->text().toStdString(), EditOldPassword->text().toStdString(),
+                                     EditNewPassword1->text().toStdString(), EditNewPassword2->text().toStdString(),
+                                     EditEmail->text().toStdString()},
+                                    EditPasswordUSB->text().toStdString());
+    if (taken && EditEmail->text().size() < 2) EditEmail->setText(EditNick->text() + "@unknown");
     ShowState();
 }
 

@@ -5,6 +5,7 @@
 // status line shows the library's progress marks; the second page holds the
 // protocol of the run and sends the certificate request.
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "security/model/GenerateKeysModel.h"
@@ -75,5 +76,7 @@ private:
     void Joined();
 
     TGenerateKeysModel model_;
+    //! The nick last written into its edit from the model.
+    std::string shownNick_;
     std::thread worker_;
 };

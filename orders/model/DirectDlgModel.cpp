@@ -506,7 +506,11 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     if (mode_ != 0) return std::nullopt;
     if (auto failure = CheckQuantityAndSides(*quantity)) return failure;
     if (auto failure = CheckPayDate()) return failure;
-    return CheckBillRate();
+    if (auto failure = CheckBillRate()) return failure;
+    // Every check passed: a pay date typed with blanks shows its plain
+    // numbers, which its option reads.
+    entryedits::PlainDateBlanks(c_.bound.Year, c_.bound.Month, c_.bound.Day);
+    return std::nullopt;
 }
 
 std::optional<TDirCheckFailure> TDirectDlgModel::CheckPrice() {
@@ -574,7 +578,6 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
     if (!dates) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Fail(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");
-    entryedits::PlainDateBlanks(c_.bound.Year, c_.bound.Month, c_.bound.Day);
     return std::nullopt;
 }
 

@@ -1307,8 +1307,8 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
         const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
         if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
     }
-    if (const std::optional<std::int64_t> y = DatePartOf(c_.bound.Year); y && *y < 100)
-        Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (!Empty(c_.bound.Year))
+        if (const int y = TextToInt(Text(c_.bound.Year)); y < 100) Set(c_.bound.Year, std::to_string(y == 99 ? 1999 : y + 2000));
     if (!dates || Empty(c_.bound.Day)) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Failure(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return Failure(Str(766), "");

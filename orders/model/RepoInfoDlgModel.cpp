@@ -213,12 +213,14 @@ std::optional<TCheckFailure> TRepoInfoDlgModel::RunChecks() {
     const TRepoInfo* obligation = FindObligation(obligation_);
     const std::int32_t tradeDate = obligation ? obligation->Context().TradeDate() : 0;
     if (!GoodDate(c_.Year, c_.Month, c_.Day, tradeDate)) return TCheckFailure{Str(766), "", false};
-    entryedits::PlainDateBlanks(c_.Year, c_.Month, c_.Day);
     if (StrToD(Text(c_.ClosePrice)) == 0) return TCheckFailure{Str(762), "ClosePrice", false};
     // The price goes out as the number it reads: a text that would go out
     // as another number ("1,5" as 15, "1e5" as 15, "1.2.3" as 1.23) is
     // refused.
     const std::optional<double> price = PriceOf(c_.ClosePrice);
     if (!price || *price == 0) return TCheckFailure{Str(768), "ClosePrice", true};
+    // Every check passed: a date typed with blanks shows its plain numbers,
+    // which the close date's option reads.
+    entryedits::PlainDateBlanks(c_.Year, c_.Month, c_.Day);
     return std::nullopt;
 }

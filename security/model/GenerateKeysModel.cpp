@@ -146,7 +146,7 @@ void TGenerateKeysModel::FillPassword(bool ticked) {
                                               : host_.SessionPassword();
 }
 
-void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
+bool TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
     // A start that is refused leaves the run as it stood (Enter reaches this
     // while the mouse data is collected and after a key is made): what it
     // was given is kept only once every check has passed.
@@ -158,13 +158,14 @@ void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
         Wipe(keptInputs.newPassword2);
         Wipe(keptUsb);
         Wipe(keptPassword);
-        return;
+        return true;
     }
     WipePasswords();
     inputs_ = std::move(keptInputs);
     usbPassword_ = std::move(keptUsb);
     password1251_ = std::move(keptPassword);
     keys_.sNewKeysOwnerNick = std::move(keptOwner);
+    return false;
 }
 
 bool TGenerateKeysModel::Restart(Inputs inputs, const std::string& usbPassword) {

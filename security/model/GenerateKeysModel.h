@@ -102,8 +102,9 @@ public:
     void ChangeUserPassword(bool ticked) { state_.changeChecked = ticked; }
     //! The start button or Enter: the checks in order, each stopping with
     //! its message; then the mouse moves are collected. The token's password
-    //! counts with the token store only.
-    void Start(Inputs inputs, const std::string& usbPassword = {});
+    //! counts with the token store only. False when a check refused it: the
+    //! run stays as it stood.
+    bool Start(Inputs inputs, const std::string& usbPassword = {});
     //! A mouse move over the first page; answers true when the samples
     //! are complete and the key is to be made now (KeyGenInput()).
     bool MouseMove(int x, int y);
