@@ -237,7 +237,7 @@ void TGenerateKeys::ButtonStartGenerationClick() {
                                      EditNewPassword1->text().toStdString(), EditNewPassword2->text().toStdString(),
                                      EditEmail->text().toStdString()},
                                     EditPasswordUSB->text().toStdString());
-    if (taken && EditEmail->text().size() < 2) EditEmail->setText(EditNick->text() + "@unknown");
+    if (taken && EditEmail->text().toUcs4().size() < 2) EditEmail->setText(EditNick->text() + "@unknown");
     ShowState();
 }
 

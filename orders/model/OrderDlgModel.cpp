@@ -279,7 +279,10 @@ std::optional<int> TOrderDlgModel::AfterOk(int result) {
         Box(*failure);
         return std::nullopt;
     }
-    if (mode_ == 2 && change_) return 1;
+    if (mode_ == 2 && change_) {
+        PlainDateBlanks();
+        return 1;
+    }
     if (host_.ConfirmOrders() && mode_ != 3) {
         const int confirmed = ConfirmOrder();
         if (Gone()) return 2;
@@ -1232,7 +1235,6 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryMonth(const std::string&
     // February is the trading date's.
     if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))
         return Failure(Str(766), "");
-    if (!Empty(c_.bound.Month)) PlainDateBlanks();
     return std::nullopt;
 }
 
@@ -1312,7 +1314,6 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
     if (!dates || Empty(c_.bound.Day)) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Failure(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return Failure(Str(766), "");
-    PlainDateBlanks();
     return std::nullopt;
 }
 
@@ -1420,6 +1421,8 @@ TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
     const std::string shownPrice = Text(c_.bound.Price);
     // What is sent goes out as plain text: the price without groups.
     if (state_.Visible("Price") || market) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), true));
+    // The date goes out as the plain numbers its option reads.
+    PlainDateBlanks();
     if (change_) return SendOrderChange();
     return SendNewOrder(instrument, market, shownPrice);
 }
