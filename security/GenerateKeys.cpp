@@ -1,5 +1,7 @@
 #include "security/GenerateKeys.h"
 
+#include <exception>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -275,9 +277,17 @@ void TGenerateKeys::RunGeneration() {
             const bool io = dynamic_cast<const IOFileException*>(&e) != nullptr;
             QMetaObject::invokeMethod(
                 this,
-                [this, message = std::string(e.what()), io, kind = TGenerateKeysModel::KindOf(e)] {
+                [this, message = std::string(e.what()), io, failure = std::current_exception()] {
                     Joined();
-                    model_.GenerationFailed(message, io, kind);
+                    if (io) {
+                        model_.GenerationFailed(message);
+                    } else {
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const std::exception& e) {
+                            model_.GenerationStopped(e);
+                        }
+                    }
                     ShowState();
                 },
                 Qt::QueuedConnection);

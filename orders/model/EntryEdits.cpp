@@ -40,17 +40,12 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
 
 std::optional<std::int64_t> DatePartOf(const ITextCtl* edit) {
     const std::string text = Text(edit);
-    std::int64_t value = 0;
-    bool digit = false;
-    for (const char c : text) {
-        if (c == ' ') continue;
-        if (c < '0' || c > '9') return std::nullopt;
-        digit = true;
-        value = value * 10 + (c - '0');
-        if (value > 4294967295LL) return std::nullopt;
-    }
-    if (!digit) return std::nullopt;
-    return value;
+    // Digits and blanks, at least one digit: the typed-number reader without
+    // point or minus, which reads an empty text as 0.
+    if (text.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    const std::optional<double> v = TypedNumber(text, false, false);
+    if (!v || *v > 4294967295.0) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
 }
 
 void PlainDateBlanks(ITextCtl* year, ITextCtl* month, ITextCtl* day) {

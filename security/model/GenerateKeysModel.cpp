@@ -29,11 +29,6 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
-std::string TGenerateKeysModel::KindOf(const std::exception& e) {
-    const auto* own = dynamic_cast<const Qov_Exception*>(&e);
-    return own ? own->Name() : std::string();
-}
-
 std::string TGenerateKeysModel::Text(const char* ru, const char* en) { return Lang(ru, en); }
 
 TGenerateKeysModel::TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host) : keys_(keys), host_(host) {}
@@ -310,8 +305,7 @@ bool TGenerateKeysModel::MouseMove(int x, int y) {
         // The user was told the old key would be kept: without its copy it
         // is not replaced.
         GenerationFailed(Text("Не удалось сохранить копию прежнего ключа ", "The old key could not be copied to ") +
-                             KeyBackupFile(KeyFile()) + Text("; ключ не заменен.", "; the key is not replaced."),
-                         true);
+                             KeyBackupFile(KeyFile()) + Text("; ключ не заменен.", "; the key is not replaced."));
         return false;
     }
     return true;
@@ -346,7 +340,7 @@ void TGenerateKeysModel::Generated(const KeyGenOutput& out) {
     try {
         WriteCertificateRequest(GenerationInput(), out, progress_);
     } catch (const Exception& e) {
-        GenerationFailed(e.Message(), false, KindOf(e));
+        GenerationStopped(e);
         return;
     }
     Wipe(password1251_);
@@ -375,7 +369,7 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
     } catch (const Exception& e) {
         // The key must not stay on disk when it was meant for the token.
         AbsolutelyRemove(out.keyFile);
-        GenerationFailed(e.Message(), false, KindOf(e));
+        GenerationStopped(e);
         return false;
     }
     AbsolutelyRemove(out.keyFile);
@@ -387,24 +381,29 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
     return true;
 }
 
-void TGenerateKeysModel::GenerationFailed(const std::string& message, bool inputOutput, const std::string& kind) {
+void TGenerateKeysModel::GiveUpKey() {
     Wipe(password1251_);
     RestoreOldKey();
     // A key meant for the token never stays behind in its folder.
     if (const std::string copy = host_.KeyFolder() + inputs_.nick + ".p8"; TokenStore() && fileExists(copy))
         AbsolutelyRemove(copy);
-    if (inputOutput) {
-        MsgBox(message, Text("Ошибка", "Error"));
-        // Only the start is given back; the rest stands as the run set it.
-        phase_ = Phase::Idle;
-        state_.progress = 0;
-        state_.statusShown = false;
-        state_.startEnabled = true;
-        samples_.clear();
-        return;
-    }
+}
+
+void TGenerateKeysModel::GenerationFailed(const std::string& message) {
+    GiveUpKey();
+    MsgBox(message, Text("Ошибка", "Error"));
+    // Only the start is given back; the rest stands as the run set it.
+    phase_ = Phase::Idle;
+    state_.progress = 0;
+    state_.statusShown = false;
+    state_.startEnabled = true;
+    samples_.clear();
+}
+
+void TGenerateKeysModel::GenerationStopped(const std::exception& e) {
+    GiveUpKey();
     phase_ = Phase::Stopped;
-    MsgBox(message, kind, MB_ICONERROR);
+    ShowException(e);
 }
 
 void TGenerateKeysModel::SendRequest() {

@@ -119,12 +119,12 @@ public:
     //! (a failure there is shown and gives the form back), then the
     //! certificate request is made and the run is done.
     void Generated(const KeyGenOutput& out);
-    //! The making failed. An input/output failure is told in its own box and
-    //! gives the form back; any other is shown as the program shows a failure
-    //! (its text, its kind as the caption) and the run stops there.
-    void GenerationFailed(const std::string& message, bool inputOutput, const std::string& kind = {});
-    //! The caption a failure is shown under: the program's own kinds by name.
-    static std::string KindOf(const std::exception& e);
+    //! The seed could not be written or read back: told in its own box,
+    //! and only the start is given back.
+    void GenerationFailed(const std::string& message);
+    //! Any other failure of the making: shown as the program shows a failure
+    //! that leaves a handler, and the run stops there.
+    void GenerationStopped(const std::exception& e);
     //! The send button: the request goes to the server.
     void SendRequest();
 
@@ -134,6 +134,8 @@ public:
     static std::string Text(const char* ru, const char* en);
 
 private:
+    //! The new key given up: the old one back, the token's copy wiped.
+    void GiveUpKey();
     //! The start's checks and, when they pass, a new run; false when refused.
     bool Restart(Inputs inputs, const std::string& usbPassword);
     void WipePasswords();

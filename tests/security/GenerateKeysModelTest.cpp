@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/IoFile.h"
 #include "net/KeyGen.h"
@@ -227,7 +228,7 @@ TEST_F(GenerateKeys, AFailureStopsTheRunAndOnlyAnInputOutputFailureGivesTheFormB
         TGenerateKeysModel m(keys, host);
         ReadyToMake(m);
         const std::size_t before = boxes.shown.size();
-        m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false, "SSLException");
+        m.GenerationStopped(SSLException("libeay32DLL: !RSA_generate_key code: 0"));
         EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Stopped);
         EXPECT_FALSE(m.State().startEnabled);
         EXPECT_FALSE(m.State().storeEnabled);
@@ -241,7 +242,7 @@ TEST_F(GenerateKeys, AFailureStopsTheRunAndOnlyAnInputOutputFailureGivesTheFormB
     {
         TGenerateKeysModel m(keys, host);
         ReadyToMake(m);
-        m.GenerationFailed("Ошибка ввода/вывода. Повторите операцию, пожалуйста!", true);
+        m.GenerationFailed("Ошибка ввода/вывода. Повторите операцию, пожалуйста!");
         EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
         EXPECT_TRUE(m.State().startEnabled);
         EXPECT_FALSE(m.State().statusShown);
@@ -320,7 +321,7 @@ TEST_P(ReplacedKey, IsToldKeptAsideAndBroughtBackWhenTheNewKeyIsGivenUp) {
             Collect(m);
             ASSERT_TRUE(m.MouseMove(0, 0));
             if (GetParam().ending == Ending::Failed) {
-                m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false);
+                m.GenerationStopped(SSLException("libeay32DLL: !RSA_generate_key code: 0"));
             } else {
                 struct Quiet : IKeyGenProgress {
                     void AddProtocol(const std::string&) override {}
